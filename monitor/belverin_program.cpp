@@ -70,8 +70,8 @@ void BelverinProgram::Splash(const std::string& text) {
 bool BelverinProgram::Start() {
     // The title is fixed, so the guard can claim before the splash and its delay: a second
     // start answers at once.
+    // No display name: the window system would add it to every caption.
     QApplication::setApplicationName(kTitle);
-    QApplication::setApplicationDisplayName(kTitle);
     QApplication::setQuitOnLastWindowClosed(false);
     // The program folder's lock keeps a second copy from this folder out whatever its session,
     // and tells the setup that this folder is in use.

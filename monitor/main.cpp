@@ -4,6 +4,7 @@
 
 #include "monitor/belverin_program.h"
 #include "platform/os/display_check.h"
+#include "platform/ui/qt_translation.h"
 
 int main(int argc, char** argv) {
     // Without a display Qt aborts inside QApplication; say so in one line instead.
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    if (!ui::InstallDutchQtTexts(app)) {
+        std::fprintf(stderr, "Belverin: Qt's Dutch texts are not installed\n");
+    }
     monitor::BelverinProgram program(
         {QCoreApplication::applicationFilePath().toStdString(), {}, {}});
     return program.Exec();

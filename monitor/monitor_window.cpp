@@ -34,6 +34,7 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/ini_file.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/cut_label.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/help.h"
 
@@ -209,7 +210,7 @@ void TForm1::BuildPanels() {
     top->setSpacing(0);
     Panel6 = new QWidget(Panel4);
     Panel6->setFixedWidth(8);
-    L_nummer = new QLabel("?", Panel4);
+    L_nummer = new ui::CutLabel("?", Panel4);
     L_nummer->setAlignment(Qt::AlignCenter);
     L_nummer->setToolTip("Nummer van de beller.");
     Panel5 = new QWidget(Panel4);
@@ -262,7 +263,7 @@ void TForm1::BuildPanels() {
         Image[i]->hide();
         images->addWidget(Image[i]);
     }
-    L_gegevens = new QLabel("?", Panel1);
+    L_gegevens = new ui::CutLabel("?", Panel1);
     L_gegevens->setAlignment(Qt::AlignCenter);
     L_gegevens->setToolTip("Gegevens van de laatste beller.");
     bottom->addWidget(Panel3);

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kHelpContext = 421;
 constexpr const char* kNiets = "Er is niets geselecteerd";
+constexpr const char* kNietAlleKolommen = "Niet alle kolommen passen op de pagina.";
 
 report::ReportFont ToReportFont(const ui::FontSpec& f) {
     report::ReportFont r;
@@ -79,8 +80,9 @@ void BuildAndShow(db::TDataSet& table, ui::TDBGrid& grid, const std::string& tit
                         rtl::FormatDateTime(rtl::FormatSettings().ShortDateFormat, now),
                         rtl::FormatDateTime(rtl::FormatSettings().LongTimeFormat, now));
     if (built.cut) {
-        ui::dialogs().Notify("Niet alle kolommen passen op de pagina.",
-                             ui::MsgDlgType::Information);
+        // Answered before the preview opens: a box left open behind the modal preview could
+        // not be closed while it shows.
+        ui::dialogs().MessageDlg(kNietAlleKolommen, ui::MsgDlgType::Information, ui::mbOK);
     }
     report::Preview().Show(prepared, title);
 }

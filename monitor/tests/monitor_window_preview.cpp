@@ -1,12 +1,14 @@
 // Saves pictures of the monitor window after test 1, of the test form and of the about box
 // (alone and over the screen), for a person to look at; the road runs on recording ports with one
-// phone-book entry. Not run by ctest.
+// phone-book entry. With "lang" after the folder the entry's name is 150 characters long.
+// Not run by ctest.
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "monitor/call_road.h"
 #include "monitor/fabout.h"
@@ -20,6 +22,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string out = argc > 1 ? argv[1] : ".";
+    const bool lang = argc > 2 && std::string(argv[2]) == "lang";
     const std::string iniPath = out + "/belvo.ini";
     std::ofstream(iniPath) << "[msn0]\nnummer=5551234\n[test]\neigennr=5551234\n";
     rtl::TIniFile belvo(iniPath);
@@ -40,7 +43,7 @@ int main(int argc, char** argv) {
     testing::RoadDoubles d;
     KlapperTreffer jan;
     jan.voornaam = "Jan";
-    jan.naam = "Jansen";
+    jan.naam = lang ? "Jansen-" + std::string(143, 'x') : "Jansen";
     jan.straat = "Dorpsstraat 1";
     jan.postcode = "1234 AB";
     jan.plaats = "Ede";

@@ -210,6 +210,30 @@ TEST_F(WindowRoadTest, TestCallsNeverActOnTheRingingCall) {
     EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown().front().text;
 }
 
+// A phone-book caller whose name fills its whole field rings: the line is cut inside the
+// window, which keeps its design size for this call and the next.
+TEST_F(WindowRoadTest, ALongNameRungKeepsTheWindowsSize) {
+    const std::string naam(150, 'W');
+    AddEntries({{"0301234567", naam, "Ede"}, {"0301111111", "Smit", "Ede"}});
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_EQ(window->size(), QSize(509, 345));
+    TestCall(1, "5551234", "0301234567");
+    ASSERT_TRUE(PumpUntil([&] { return Memo().size() == 2 && RoadFree(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Contains(window->L_gegevens->text().toStdString(), naam))
+        << window->L_gegevens->text().toStdString();
+    EXPECT_EQ(window->size(), QSize(509, 345));
+    EXPECT_LE(window->L_gegevens->mapTo(window.get(), QPoint(window->L_gegevens->width(), 0)).x(),
+              509);
+
+    TestCall(1, "5551234", "0301111111");
+    ASSERT_TRUE(PumpUntil([&] { return Memo().size() == 3 && RoadFree(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(509, 345));
+}
+
 // Test calls on their own, through the road to the memo and the call log.
 TEST_F(WindowRoadTest, TestCallsReachTheMemoAndTheLog) {
     AddEntries({{"0301234567", "Jansen", "Ede"}});

@@ -210,6 +210,41 @@ TEST_F(MonitorWindowTest, AtItsDesignSizeTheWindowShowsACallerWhole) {
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
+// A caller line wider than the window is cut inside it; the window keeps the size it has,
+// the stored one or else the design size, for that call and the later ones.
+TEST_F(MonitorWindowTest, ALongCallerLineNeverWidensTheWindow) {
+    const std::string naam(150, 'N');
+    const std::string line = "Jan, " + naam + ", Dorpsstraat 1, 1234AB Ede";
+    const struct {
+        const char* name;
+        const char* file;
+        QSize size;
+    } cases[] = {
+        {"design size", "", QSize(509, 345)},
+        {"stored size", "[belverin]\nwidth=600\nheight=420\n", QSize(600, 420)},
+    };
+    for (const auto& c : cases) {
+        WriteIni(c.file);
+        TForm1& f = Created();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_EQ(f.size(), c.size) << c.name;
+        f.SetNummerLabel("0301234567 (5551234) " + naam);
+        f.SetGegevensLabel(line);
+        f.SetImageVisible(RoadImage::Image1, true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.size(), c.size) << c.name;
+        EXPECT_LE(f.minimumSizeHint().width(), 509) << c.name;
+        const QRect shown(f.L_gegevens->mapTo(&f, QPoint(0, 0)), f.L_gegevens->size());
+        EXPECT_TRUE(f.rect().contains(shown)) << c.name;
+        EXPECT_EQ(f.L_gegevens->text().toStdString(), line) << "the clipboard copies it whole";
+
+        f.SetGegevensLabel("Jan, Smit, Ede");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.size(), c.size) << c.name;
+    }
+}
+
 TEST_F(MonitorWindowTest, ResetTellerClearsTheShownCaller) {
     TForm1& f = Created();
     f.SetTeller(3);

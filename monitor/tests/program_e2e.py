@@ -52,6 +52,13 @@ try:
     if rows:
         check_record(rows[0], "first record")
     time.sleep(1.0)
+    # The popped-up monitor's caption reaches the window system as the window gives it.
+    names = []
+    for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=env,
+                                 capture_output=True, text=True, timeout=30).stdout.split():
+        names.append(subprocess.run(["xdotool", "getwindowname", window], env=env,
+                                    capture_output=True, text=True, timeout=30).stdout.rstrip("\n"))
+    check("Capi Status: OK" in names, "the monitor's caption is exactly its own: %r" % names)
     subprocess.run(["import", "-window", "root", picture], env=env, timeout=30)
     check(os.path.exists(picture), "picture " + picture)
 

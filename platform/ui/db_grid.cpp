@@ -404,16 +404,51 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
     }
     Guarded([&] {
         selected_column_ = index.column();
+        const int row = index.row();
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
-        if ((options_ & dgMultiSelect) && ctrl) {
-            MoveToRow(index.row());
-            selected_rows_->SetCurrentRowSelected(!selected_rows_->CurrentRowSelected());
-        } else {
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        db::TDataSet* data_set = DataSet();
+        if (!(options_ & dgMultiSelect) || data_set == nullptr || !data_set->Active()) {
             selected_rows_->Clear();
-            MoveToRow(index.row());
+            MoveToRow(row);
+        } else if (shift) {
+            MarkFromAnchor(row);
+            MoveToRow(row);
+        } else {
+            MoveToRow(row);
+            if (ctrl) {
+                selected_rows_->SetCurrentRowSelected(!selected_rows_->CurrentRowSelected());
+            } else {
+                // What the user sees marked is what a delete of the marked rows takes.
+                selected_rows_->Clear();
+                selected_rows_->SetCurrentRowSelected(true);
+            }
+            anchor_row_ = model_->CurrentRow();
+            anchor_ = model_->BookmarkOfRow(anchor_row_);
         }
         model_->RepaintRows();
     });
+}
+
+void TDBGrid::MarkFromAnchor(int row) {
+    // The anchor is the row of the last plain or Ctrl click while it still holds that record,
+    // else the current row.
+    int from = model_->CurrentRow();
+    if (anchor_row_ >= 0 && !anchor_.empty() && model_->BookmarkOfRow(anchor_row_) == anchor_) {
+        from = anchor_row_;
+    }
+    if (from < 0) {
+        from = row;
+    }
+    selected_rows_->Clear();
+    const int first = std::min(from, row);
+    const int last = std::max(from, row);
+    for (int r = first; r <= last; ++r) {
+        MoveToRow(r);
+        if (model_->CurrentRow() == r) {
+            selected_rows_->SetCurrentRowSelected(true);
+        }
+    }
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -73,7 +73,9 @@ class TDBGrid : public QTableView {
     std::string Hint() const;
     void SetHint(const std::string& hint);
 
-    // Marked rows (multi-select): Ctrl+click toggles, Shift+arrows extend, a plain click clears.
+    // Marked rows (multi-select): a plain click marks the clicked row alone, Ctrl+click toggles
+    // it, Shift+click marks the rows from the anchor (the last plain or Ctrl click) to it;
+    // Shift+arrows extend.
     db::TBookmarkList& SelectedRows() { return *selected_rows_; }
 
     // Paints again from the records, dropping what was read.
@@ -113,6 +115,7 @@ class TDBGrid : public QTableView {
     int VisibleRows() const;
     void MoveToRow(int row);
     void DeleteRows();
+    void MarkFromAnchor(int row);
     void Guarded(const std::function<void()>& action);
 
     std::unique_ptr<Link> link_;
@@ -123,6 +126,8 @@ class TDBGrid : public QTableView {
     FontSpec title_font_;
     TDBGridOptions options_ = kDefaultGridOptions;
     int selected_column_ = 0;
+    int anchor_row_ = -1;
+    db::TBookmark anchor_;
     bool adjusting_header_ = false;
 };
 

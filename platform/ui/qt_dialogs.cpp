@@ -159,8 +159,6 @@ bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt
     dialog.setWindowTitle(Q(caption));
     dialog.setLabelText(Q(prompt));
     dialog.setTextValue(Q(value));
-    dialog.setOkButtonText("OK");
-    dialog.setCancelButtonText("Annuleren");
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -653,6 +654,49 @@ TEST_F(LogCommandsTest, ClosingTheEditFormOnAnEmptyLogAddsNoRecord) {
     EXPECT_EQ(w.EditForm(), nullptr);
     window.reset();
     EXPECT_EQ(RecordsInFile(library->Api(), folder + "belverinlog.DBF"), 0);
+}
+
+// What the clicks in the grid mark is what "Geselecteerde regels" deletes.
+TEST_F(LogCommandsTest, GeselecteerdeRegelsDeletesTheRowsTheClicksMarked) {
+    MakeLog({Row("2024-03-01", "0201", "a", ""), Row("2024-03-02", "0202", "b", ""),
+             Row("2024-03-03", "0203", "c", ""), Row("2024-03-04", "0204", "d", ""),
+             Row("2024-03-05", "0205", "e", "")});
+    TfTelefoonLog& w = Open();
+    w.show();
+    ui::TDBGrid& g = *w.g1;
+    int nummer = 0;
+    while (nummer < g.Columns().Count() && g.Columns()[nummer].FieldName() != "NUMMER") {
+        ++nummer;
+    }
+    ASSERT_LT(nummer, g.Columns().Count());
+    auto click = [&](Qt::KeyboardModifiers modifiers, int row) {
+        const QRect cell = g.visualRect(g.model()->index(row, nummer));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, modifiers, cell.center());
+        return g.model()->index(row, nummer).data().toString().toStdString();
+    };
+    auto remove = [&] {
+        dialogs.AnswerMessage(ui::mrYes);
+        w.Geselecteerderegels1->trigger();
+    };
+    auto without = [&](std::vector<std::string> numbers, const std::vector<std::string>& gone) {
+        std::erase_if(numbers, [&](const std::string& n) {
+            return std::find(gone.begin(), gone.end(), n) != gone.end();
+        });
+        return numbers;
+    };
+
+    std::vector<std::string> before = Shown();
+    const std::string plain = click({}, 1);
+    remove();
+    EXPECT_EQ(Shown(), without(before, {plain}));
+
+    before = Shown();
+    const std::string first = click({}, 0);
+    const std::string second = click(Qt::ShiftModifier, 1);
+    remove();
+    EXPECT_EQ(Shown(), without(before, {first, second}));
+    EXPECT_EQ(w.lteller->text().toStdString(), "Aantal records: 2");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(LogCommandsTest, CopyDialExportAndDelete) {

@@ -247,6 +247,40 @@ TEST_F(KlapperCommandsTest, DeletingMarkedRowsAsksAndLeavesTheNormalCursor) {
     EXPECT_EQ(w.lteller().text().toStdString(), "Aantal records: 197");
 }
 
+// What the clicks mark is what "Geselecteerde regels" deletes; nothing marked, nothing deleted.
+TEST_F(KlapperCommandsTest, GeselecteerdeRegelsDeletesTheRowsTheClicksMarked) {
+    AddEntries(Book(20));
+    TFTelefoonklapper& w = Open();
+    ui::TDBGrid& g = w.g2();
+    auto names = [this](std::size_t count) {
+        const std::vector<std::string> all = GridNames();
+        return std::vector<std::string>(all.begin(), all.begin() + std::min(count, all.size()));
+    };
+    auto remove = [this] {
+        dialogs.AnswerMessage(ui::mrYes);
+        Item("Wissen", "Geselecteerde regels").trigger();
+    };
+
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, RowPoint(2));
+    remove();
+    EXPECT_EQ(names(4), (std::vector<std::string>{"Naam 001", "Naam 002", "Naam 004", "Naam 005"}));
+
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, RowPoint(1));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(3));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(6));
+    remove();
+    EXPECT_EQ(names(4), (std::vector<std::string>{"Naam 001", "Naam 006", "Naam 007", "Naam 009"}));
+    EXPECT_EQ(w.lteller().text().toStdString(), "Aantal records: 15");
+
+    // The only mark taken away again: the question comes, nothing goes.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, RowPoint(0));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(0));
+    ASSERT_EQ(g.SelectedRows().Count(), 0);
+    remove();
+    EXPECT_EQ(GridNames().size(), 15u);
+    EXPECT_EQ(dialogs.shown().size(), 3u);
+}
+
 TEST_F(KlapperCommandsTest, TheExportsAskForAFileAndWriteTheVisibleRecords) {
     AddEntries(Book(200));
     TFTelefoonklapper& w = Open();

@@ -1,9 +1,14 @@
 // Shows the column chooser over the phone-book window and then the report's preview, saving a
 // picture of the screen for each and the report as a PDF: print_screenshot <prefix> writes
-// <prefix>-chooser.png, <prefix>-preview.png and <prefix>.pdf. Meant for a virtual X server.
+// <prefix>-chooser.png, <prefix>-preview.png and <prefix>.pdf. With "alles" after the prefix the
+// chooser takes every column ("Alles >"): <prefix>-notice.png shows the notice that not all fit,
+// which is then answered with OK, and <prefix>-preview.png the preview after it. Meant for a
+// virtual X server.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <iostream>
@@ -14,12 +19,14 @@
 #include "monitor/book/printdbgrids.h"
 #include "monitor/book/tests/shot_support.h"
 #include "platform/rtl/ini_file.h"
+#include "platform/ui/qt_translation.h"
 #include "platform/ui/report/report_preview.h"
 #include "xbase/table.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: print_screenshot <prefix>\n";
+    const bool alles = argc == 3 && std::string(argv[2]) == "alles";
+    if (argc != 2 && !alles) {
+        std::cerr << "usage: print_screenshot <prefix> [alles]\n";
         return 2;
     }
     const std::string out = argv[1];
@@ -33,6 +40,7 @@ int main(int argc, char** argv) {
     scratch->OpenSession();
 
     QApplication app(argc, argv);
+    ui::InstallDutchQtTexts(app);
     rtl::TIniFile ini(folder + "belvo.ini");
     rtl::TIniFile gridIni(folder + "belvodbgrid.ini");
     {
@@ -47,6 +55,32 @@ int main(int argc, char** argv) {
         };
         book::Tprintdbgridsform* chooser = book::Tprintdbgridsform::PrintDBGrid(
             window.Core().t2(), window.g2(), "Telefoonklapper", "ISDN Belverin");
+        if (alles) {
+            chooser->AllesToevoegen();
+            QTimer::singleShot(800, [&] {
+                QTimer::singleShot(800, [&] {
+                    grab(out + "-notice.png");
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (box == nullptr || box->buttons().isEmpty()) {
+                        std::cerr << "no notice came\n";
+                        result = 1;
+                        return;
+                    }
+                    box->buttons().front()->click();
+                    QTimer::singleShot(1500, [&] {
+                        grab(out + "-preview.png");
+                        if (QWidget* modal = QApplication::activeModalWidget()) {
+                            modal->close();
+                        }
+                    });
+                });
+                chooser->Voorbeeld();
+                app.quit();
+            });
+            app.exec();
+            delete book::Tprintdbgridsform::Current();
+            return result;
+        }
         for (int row : {2, 1, 0, 4, 6}) {
             chooser->ListBox().setCurrentRow(row);
             chooser->Toevoegen();

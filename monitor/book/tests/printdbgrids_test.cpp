@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDialog>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include "platform/db/field.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_grid_columns.h"
+#include "platform/ui/qt_dialogs.h"
 #include "platform/ui/qt_test_app.h"
 #include "platform/ui/report/report_preview.h"
 #include "platform/ui/report/report_render.h"
@@ -273,6 +278,77 @@ TEST_F(PrintTest, RealPreviewClosesAndTheGridRepaints) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(window->Core().t2().ControlsDisabled());
     EXPECT_EQ(window->g2().model()->data(window->g2().model()->index(0, 2)).toString(), "Jansen");
+}
+
+// A modal preview, as the program's: it stays open a while and notes whether the column notice
+// was up when it opened and when it closed.
+class ModalPreview : public report::ReportPreview {
+  public:
+    static bool NoticeUp() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box != nullptr && box->isVisible() &&
+                box->text() == "Niet alle kolommen passen op de pagina.") {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Show(const report::PreparedReport& report, const std::string&) override {
+        pages = report.pages.size();
+        upAtOpen = NoticeUp();
+        QDialog dialog;
+        QTimer::singleShot(400, &dialog, &QDialog::accept);
+        dialog.exec();
+        upAtClose = NoticeUp();
+    }
+    std::size_t pages = 0;
+    bool upAtOpen = true;
+    bool upAtClose = true;
+};
+
+// "Alles >" puts more columns on the page than fit. The notice about it is answered as a user
+// answers it, with a click that goes through the window system (where a modal window blocks
+// the others), and the preview then shows the report.
+TEST_F(PrintTest, TheColumnNoticeIsAnsweredAndThenThePreviewShows) {
+    AddEntries({{"0201234567", "Jansen", "Utrecht"}});
+    Open();
+    Tprintdbgridsform& c = Chooser();
+    c.AllesToevoegen();
+    ui::QtDialogs qt;
+    ui::Dialogs* scripted = ui::SetDialogs(&qt);
+    ModalPreview preview;
+    report::SetPreview(&preview);
+
+    int clicks = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr) {
+                continue;
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == "OK") {
+                    ++clicks;
+                    QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                                      b->mapTo(box, b->rect().center()));
+                }
+            }
+        }
+    });
+    user.start(50);
+    c.Voorbeeld();
+    user.stop();
+    ui::SetDialogs(scripted);
+
+    EXPECT_GE(clicks, 1) << "the notice did not come";
+    EXPECT_FALSE(preview.upAtOpen) << "the notice was still open when the preview opened";
+    EXPECT_FALSE(preview.upAtClose) << "the notice could not be closed while the preview showed";
+    EXPECT_GE(preview.pages, 1u);
+    EXPECT_FALSE(ModalPreview::NoticeUp());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(window->Core().t2().ControlsDisabled());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/db/data_source.h"
 #include "platform/db/tests/data_set_fixture.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/db_grid_model.h"
 #include "platform/ui/db_navigator.h"
 #include "platform/ui/qt_test_app.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -164,6 +165,55 @@ TEST_F(GridFixture, InsertRowShowsAtItsPlaceAndEscCancels) {
     EXPECT_EQ(Cell(2, 1), "n3");
 }
 
+// The IDs of the marked rows, in row order.
+std::vector<QString> MarkedIds(TDBGrid& grid) {
+    std::vector<QString> ids;
+    const auto& model = static_cast<const DbGridModel&>(*grid.model());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (grid.SelectedRows().IndexOf(model.BookmarkOfRow(row)) >= 0) {
+            ids.push_back(model.index(row, 0).data().toString());
+        }
+    }
+    return ids;
+}
+
+TEST_F(GridFixture, ClicksMarkAsTheUserSeesThem) {
+    using Ids = std::vector<QString>;
+    const Qt::KeyboardModifiers plain = {};
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        Ids marked;
+    } clicks[] = {
+        {plain, 2, {"3"}},                             // the clicked row alone
+        {plain, 4, {"5"}},                             // the others cleared
+        {Qt::ControlModifier, 6, {"5", "7"}},          // Ctrl adds
+        {Qt::ControlModifier, 4, {"7"}},               // and takes away
+        {plain, 1, {"2"}},                             // the anchor
+        {Qt::ShiftModifier, 4, {"2", "3", "4", "5"}},  // from the anchor down
+        {Qt::ShiftModifier, 0, {"1", "2"}},            // from the anchor up, the rest dropped
+        {Qt::ControlModifier, 5, {"1", "2", "6"}},     // a new anchor
+        {Qt::ShiftModifier, 7, {"6", "7", "8"}},
+    };
+    for (const auto& c : clicks) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, c.modifiers, CellCenter(c.row));
+        EXPECT_EQ(MarkedIds(grid), c.marked) << "click on row " << c.row;
+        EXPECT_EQ(CurrentRow(), c.row);
+    }
+    // The keyboard moves as before: a plain arrow keeps the marks.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(MarkedIds(grid), (Ids{"6", "7", "8"}));
+    EXPECT_EQ(people.Id(), 9);
+
+    // Deleting takes exactly the marked rows.
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(mrOk);
+    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(grid.model()->rowCount(), 197);
+    EXPECT_EQ(Cell(4, 0), "5");
+    EXPECT_EQ(Cell(5, 0), "9");
+}
+
 TEST_F(GridFixture, MarkedRowsAndConfirmedDelete) {
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, CellCenter(1));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, CellCenter(3));
@@ -190,10 +240,10 @@ TEST_F(GridFixture, MarkedRowsAndConfirmedDelete) {
     EXPECT_EQ(Cell(1, 0), "3");
     EXPECT_EQ(Cell(2, 0), "7");
 
-    // A plain click clears the marks; the current record alone is then asked for.
+    // A plain click leaves the clicked row alone marked; that record alone is then asked for.
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, CellCenter(0));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CellCenter(1));
-    EXPECT_EQ(grid.SelectedRows().Count(), 0);
+    EXPECT_EQ(grid.SelectedRows().Count(), 1);
     dialogs.AnswerMessage(mrOk);
     QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(dialogs.shown().back().text, "Record wissen?");

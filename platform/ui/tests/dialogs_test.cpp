@@ -135,7 +135,6 @@ TEST(QtDialogs, InputQuery) {
         EXPECT_EQ(input->windowTitle(), "Titel");
         EXPECT_EQ(input->labelText(), "Vraag");
         EXPECT_EQ(input->textValue(), "oud");
-        EXPECT_EQ(input->cancelButtonText(), "Annuleren");
         input->setTextValue("nieuw \xC3\xA9");
         input->accept();
     });
