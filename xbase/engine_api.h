@@ -50,6 +50,7 @@ namespace xbase {
     X(sx_Eof)                 \
     X(sx_Deleted)             \
     X(sx_AppendEx)            \
+    X(sx_AppendRecord)        \
     X(sx_GetRecord)           \
     X(sx_PutRecord)           \
     X(sx_Rlock)               \

@@ -246,7 +246,10 @@ void TXbase::Commit() {
     if (data_set_->State() == db::dsEdit || data_set_->State() == db::dsInsert) {
         data_set_->Post();
     }
-    step.Engine().sx_Commit();
+    // A flush the system refuses leaves what was written unsure: the caller must know.
+    if (step.Engine().sx_Commit() == 0) {
+        Refused("Commit");
+    }
 }
 
 void TXbase::Pack() {

@@ -58,7 +58,8 @@ class TXbase : public db::TComponent {
     std::string TagName(int order);
     intptr_t SysProp(int32_t code, intptr_t value);
     void CloseIndexes();
-    // Posts a pending edit or insert first.
+    // Posts a pending edit or insert first. Raises db::EDatabaseError when the engine
+    // refuses the flush; nothing while the table is closed.
     void Commit();
     // Raise db::EDatabaseError when the table is closed or the engine refuses.
     void Pack();

@@ -25,19 +25,16 @@ DbiResult DbiInsertRecord(CursorHandle table, int32_t lock, const char* record) 
         return kNoSuchTable;
     }
     const EngineApi& e = Engine();
-    if (DbiResult refused = AppendRefusalResult(e.sx_AppendEx())) {
+    // The record goes in whole with its append: a stop midway leaves no blank record behind.
+    const int32_t answer = record != nullptr ? e.sx_AppendRecord(record) : e.sx_AppendEx();
+    if (DbiResult refused = AppendRefusalResult(answer)) {
         return NoteRefusal(refused);
-    }
-    // A record that cannot be written takes its append back with it.
-    DbiResult result = kOk;
-    if (record != nullptr && !e.sx_PutRecord(record)) {
-        result = NoteRefusal(WriteRefusal(*wa));
     }
     // The engine keeps a new record locked; other users may edit it unless asked otherwise.
     if (lock == 0) {
         e.sx_Unlock(e.sx_RecNo());
     }
-    return result;
+    return kOk;
 }
 
 DbiResult DbiAppendRecord(CursorHandle table, const char* record) {

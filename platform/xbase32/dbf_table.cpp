@@ -67,18 +67,23 @@ std::unique_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode)
     auto pause = std::chrono::microseconds(500);
     for (;;) {
         t->dbf_ = File::Open(found, mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR);
+        // A name that shows another file by now is tried again, within the same time.
+        bool replaced = false;
         if (TryLock(t->dbf_.Fd(), lock_offset::kOpen,
                     exclusive ? LockKind::kExclusive : LockKind::kShared)) {
             if (NamesSameFile(t->dbf_, found)) {
                 break;
             }
-            continue;
+            replaced = true;
         }
-        const bool recovering =
+        const bool waiting =
+            replaced ||
             !HeldElsewhere(t->dbf_.Fd(), lock_offset::kRecovery, lock_offset::kRecovery).empty();
-        if (!recovering || Clock::now() >= deadline) {
-            throw Error(exclusive ? "table " + found + " is open elsewhere"
-                                  : "table " + found + " is held exclusively elsewhere");
+        t->dbf_.Close();  // holds nothing while it waits
+        if (!waiting || Clock::now() >= deadline) {
+            throw Error(replaced    ? "table " + found + " keeps being replaced elsewhere"
+                        : exclusive ? "table " + found + " is open elsewhere"
+                                    : "table " + found + " is held exclusively elsewhere");
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
@@ -246,7 +251,7 @@ void DbfTable::WriteStamp(ChangeStamp stamp) {
 // after the open or an index file's save, before the bytes, so that a stop midway is seen.
 class DbfTable::StampedChange {
   public:
-    StampedChange(DbfTable& table, uint32_t record) : table_(table), record_(record) {
+    StampedChange(DbfTable& table, uint32_t record) : table_(table), lock_(table.dbf_.Fd()) {
         if (!table_.Shared()) {
             if (table_.stampSeen_) {
                 table_.WriteStamp(StampOfWholeChange(table_.header_.stamp));
@@ -256,36 +261,55 @@ class DbfTable::StampedChange {
         }
         // Held for two small writes around one record's: a second or two is a stuck holder.
         constexpr int kStampLockSeconds = 5;
-        if (!LockWithTimeout(table_.dbf_.Fd(), lock_offset::kStamp, LockKind::kExclusive,
-                             kStampLockSeconds)) {
+        if (!lock_.Take(kStampLockSeconds)) {
             throw Error("the change stamp of " + table_.Path() + " stays locked elsewhere");
         }
-        locked_ = true;
+        // A read or write refused from here on lets go of the lock with lock_.
         char b[kChangeStampSize];
         table_.dbf_.ReadExact(kChangeStampAt, b, sizeof b);
         table_.Learn(DecodeChangeStamp(std::string_view(b, sizeof b)));
-        before_ = StampBeforeWrite(table_.header_.stamp, record_);
-        table_.WriteStamp(before_);
+        const ChangeStamp before = StampBeforeWrite(table_.header_.stamp, record);
+        table_.WriteStamp(before);
+        before_ = before;
     }
     ~StampedChange() {
-        if (!locked_) {
+        if (!before_) {
             return;
         }
         try {
-            table_.WriteStamp(StampAfterWrite(before_));
+            table_.WriteStamp(StampAfterWrite(*before_));
         } catch (const std::exception&) {
             // The odd mark stays: the next writer counts it as done, readers saw a change.
         }
-        Unlock(table_.dbf_.Fd(), lock_offset::kStamp);
     }
     StampedChange(const StampedChange&) = delete;
     StampedChange& operator=(const StampedChange&) = delete;
 
   private:
+    // The stamp lock while held; a member, so that it goes also when the constructor throws.
+    class Lock {
+      public:
+        explicit Lock(int fd) : fd_(fd) {}
+        ~Lock() {
+            if (held_) {
+                Unlock(fd_, lock_offset::kStamp);
+            }
+        }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        bool Take(int seconds) {
+            held_ = LockWithTimeout(fd_, lock_offset::kStamp, LockKind::kExclusive, seconds);
+            return held_;
+        }
+
+      private:
+        int fd_;
+        bool held_ = false;
+    };
+
     DbfTable& table_;
-    uint32_t record_;
-    bool locked_ = false;
-    ChangeStamp before_;
+    Lock lock_;                          // destroyed after the closing mark is written
+    std::optional<ChangeStamp> before_;  // the opening mark, once it is written
 };
 
 namespace {

@@ -142,6 +142,10 @@ intptr_t Engine::SysProp(int32_t code, intptr_t value) {
             return static_cast<intptr_t>(RefuseWrites(value, std::exchange(refuseAfter_, 0)));
         case kPropRefuseAfter:
             return std::exchange(refuseAfter_, value);
+        case kPropFailFlushes:
+            return static_cast<intptr_t>(FailFlushes(value));
+        case kPropStopAfterWrites:
+            return static_cast<intptr_t>(StopAfterWrites(value));
         case kPropGetSoftSeek:
             return settings_.softSeek ? 1 : 0;
         case kPropSetSoftSeek:

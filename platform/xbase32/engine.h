@@ -79,7 +79,11 @@ enum SysPropCode : int32_t {
     // set under 65112 have gone through. Each answers the old value.
     kPropSimulateFreeSpace = 65110,
     kPropRefuseWrites = 65111,
-    kPropRefuseAfter = 65112
+    kPropRefuseAfter = 65112,
+    // For tests of failing flushes: how many flushes with writes to flush fail (EIO).
+    kPropFailFlushes = 65113,
+    // For tests of a process killed midway: it kills itself after this many more writes.
+    kPropStopAfterWrites = 65114
 };
 
 }  // namespace xb

@@ -96,6 +96,23 @@ R WithField(R failure, const char* name, F&& get) {
         return get(*f);
     });
 }
+
+// sx_AppendEx and sx_AppendRecord; null appends a blank record.
+int32_t AppendTo(const char* record) {
+    WorkArea* a = E().Current();
+    if (a == nullptr) {
+        g_lastError = "no table is open in this work area";
+        return 6;
+    }
+    const int r = a->Append(record);
+    if (r == 1) {
+        g_lastError = "the table's header lock timed out";
+    } else if (r == 5) {
+        g_lastError = "table is open read-only";
+    }
+    return r;
+}
+
 }  // namespace
 
 extern "C" {
@@ -309,19 +326,15 @@ sx_bool sx_Deleted(void) {
 // Records
 
 int32_t sx_AppendEx(void) {
-    return Guard<int32_t>(2, [] {
-        WorkArea* a = E().Current();
-        if (a == nullptr) {
-            g_lastError = "no table is open in this work area";
-            return 6;
+    return Guard<int32_t>(2, [] { return AppendTo(nullptr); });
+}
+
+int32_t sx_AppendRecord(const char* buffer) {
+    return Guard<int32_t>(2, [&] {
+        if (buffer == nullptr) {
+            throw xb::Error("no record given");
         }
-        const int r = a->Append();
-        if (r == 1) {
-            g_lastError = "the table's header lock timed out";
-        } else if (r == 5) {
-            g_lastError = "table is open read-only";
-        }
-        return r;
+        return AppendTo(buffer);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,15 +39,40 @@ File::~File() {
 
 namespace {
 
-// The simulated disk of SimulateFreeSpace and SimulateReadOnlyDisk.
+// The simulated disk of SimulateFreeSpace, RefuseWrites and FailFlushes, and the stop of
+// StopAfterWrites.
 std::atomic<bool> g_simulating{false};
 std::mutex g_simulatedMutex;
 int64_t g_simulatedFree = -1;
 int64_t g_refusedWrites = 0;
 int64_t g_writesBeforeRefusals = 0;
+int64_t g_failedFlushes = 0;
+int64_t g_writesBeforeStop = 0;
 
 void UpdateSimulating() {
-    g_simulating.store(g_simulatedFree >= 0 || g_refusedWrites > 0, std::memory_order_release);
+    g_simulating.store(g_simulatedFree >= 0 || g_refusedWrites > 0 || g_failedFlushes > 0 ||
+                           g_writesBeforeStop > 0,
+                       std::memory_order_release);
+}
+
+// Stops the process as a kill does once the writes set by StopAfterWrites have gone through.
+void CountWriteBeforeStop() {
+    const std::lock_guard lock(g_simulatedMutex);
+    if (g_writesBeforeStop > 0 && --g_writesBeforeStop == 0) {
+        ::raise(SIGKILL);
+    }
+}
+
+// Whether the simulated disk fails this flush; errno then says why.
+bool SimulatedFlushFails() {
+    const std::lock_guard lock(g_simulatedMutex);
+    if (g_failedFlushes <= 0) {
+        return false;
+    }
+    --g_failedFlushes;
+    UpdateSimulating();
+    errno = EIO;
+    return true;
 }
 
 }  // namespace
@@ -78,6 +104,20 @@ int64_t RefuseWrites(int64_t writes, int64_t after) {
     const std::lock_guard lock(g_simulatedMutex);
     g_writesBeforeRefusals = std::max<int64_t>(after, 0);
     const int64_t old = std::exchange(g_refusedWrites, std::max<int64_t>(writes, 0));
+    UpdateSimulating();
+    return old;
+}
+
+int64_t FailFlushes(int64_t flushes) {
+    const std::lock_guard lock(g_simulatedMutex);
+    const int64_t old = std::exchange(g_failedFlushes, std::max<int64_t>(flushes, 0));
+    UpdateSimulating();
+    return old;
+}
+
+int64_t StopAfterWrites(int64_t writes) {
+    const std::lock_guard lock(g_simulatedMutex);
+    const int64_t old = std::exchange(g_writesBeforeStop, std::max<int64_t>(writes, 0));
     UpdateSimulating();
     return old;
 }
@@ -185,6 +225,9 @@ void File::WriteAt(uint64_t offset, const void* buffer, size_t length) {
         }
         done += static_cast<size_t>(n);
     }
+    if (g_simulating.load(std::memory_order_acquire)) {
+        CountWriteBeforeStop();
+    }
 }
 
 void File::Truncate(uint64_t size) {
@@ -209,7 +252,8 @@ void File::Sync() {
     if (!unsynced_) {
         return;  // a flush with nothing written since costs a disk round trip for nothing
     }
-    if (::fsync(fd_) != 0) {
+    if ((g_simulating.load(std::memory_order_acquire) && SimulatedFlushFails()) ||
+        ::fsync(fd_) != 0) {
         Fail("cannot flush");
     }
     unsynced_ = false;

@@ -56,6 +56,12 @@ std::string SystemErrorText(int error);
 // have gone through. Each answers the count it replaced.
 int64_t SimulateFreeSpace(int64_t bytes);
 int64_t RefuseWrites(int64_t writes, int64_t after = 0);
+// For tests of failing flushes: the next `flushes` flushes that have writes to flush fail as
+// a disk that lost them does (EIO). Answers the count it replaced.
+int64_t FailFlushes(int64_t flushes);
+// For tests of a process killed midway: the process kills itself (SIGKILL) right after
+// `writes` more writes have gone through (0: never). Answers the count it replaced.
+int64_t StopAfterWrites(int64_t writes);
 
 // Path of the file whose name matches path's file name without regard to ASCII case, in
 // path's directory; the exact name wins. Empty when there is none.

@@ -278,19 +278,24 @@ void WorkArea::ForgetIfUnlocked(uint32_t recno) {
     }
 }
 
-int WorkArea::Append() {
+int WorkArea::Append(const char* record) {
     if (!table_->Writable()) {
         return 5;
     }
-    std::vector<char> blank(buffer_.size(), ' ');
-    const uint32_t recno = table_->Append(blank.data(), settings_.lockTimeoutSeconds);
+    // The caller may hand the engine's own buffer in.
+    std::vector<char> bytes(buffer_.size(), ' ');
+    if (record != nullptr) {
+        std::memmove(bytes.data(), record, bytes.size());
+    }
+    const uint32_t recno = table_->Append(bytes.data(), settings_.lockTimeoutSeconds);
     if (recno == 0) {
         return 1;
     }
-    std::copy(blank.begin(), blank.end(), buffer_.begin());
-    Know(recno, blank.data());
+    std::copy(bytes.begin(), bytes.end(), buffer_.begin());
+    Know(recno, bytes.data());
     ++standing_;
-    appended_ = recno;
+    // A blank record waits for its bytes; one appended whole is no longer taken back.
+    appended_ = record == nullptr ? recno : 0;
     recno_ = recno;
     eof_ = false;
     bof_ = false;

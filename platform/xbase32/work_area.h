@@ -56,7 +56,9 @@ class WorkArea {
     void RemoveWriteObserver(RecordWriteObserver* observer);
 
     // Records.
-    int Append();  // 0, 1 header lock timed out, 5 read-only
+    // Appends `record` (record-size bytes; null: a blank record). Its bytes reach the file
+    // before the count shows them, so a stop midway leaves the record whole or absent.
+    int Append(const char* record = nullptr);  // 0, 1 header lock timed out, 5 read-only
     void GetRecord(char* out) const;
     // A failed write of the record just appended (not written since) takes the append back
     // while nothing came after it, so that no blank record stays behind the failure.

@@ -91,12 +91,17 @@ sx_bool sx_Deleted(void);
 // 0, or a refusal 1 to 6 (1 header lock timed out, 2 the write failed, 5 read-only). A failed
 // append leaves the files as they were.
 int32_t sx_AppendEx(void);
+// Appends the record given (sx_RecSize bytes) as sx_AppendEx appends a blank one, with the same
+// answers. The record reaches the file before the count shows it: a stop at any moment leaves
+// it whole or absent, never blank.
+int32_t sx_AppendRecord(const char* buffer);
 void sx_GetRecord(char* buffer);
 // A failed write of the record just appended takes the append back while it is the last one.
 sx_bool sx_PutRecord(const char* buffer);
 sx_bool sx_Rlock(int32_t recno);
 void sx_Unlock(int32_t recno);  // 0: every lock
 sx_bool sx_Delete(void);
+// Flushes the area's files to the disk; 0 with the reason when the system refuses the flush.
 sx_bool sx_Commit(void);
 sx_bool sx_Zap(void);
 sx_bool sx_Pack(void);

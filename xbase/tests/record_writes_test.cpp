@@ -129,13 +129,13 @@ TEST_F(RecordWrites, AWriteTheDiskRefusesLeavesNoRecordAndItsErrorSaysWhy) {
     const std::vector<Case> cases = {
         {"full disk", [] { Engine().sx_SysProp(65110, 0); }, kAppendRefused2, "the disk is full",
          ENOSPC},
-        // The append itself goes through (its record and its count); the record's write not.
-        {"record refused after its append",
+        // The record's bytes go out; the count that would show them not.
+        {"count refused after the record",
          [] {
-             Engine().sx_SysProp(65112, 2);
+             Engine().sx_SysProp(65112, 1);
              Engine().sx_SysProp(65111, 1);
          },
-         kLockRefused, "the disk is read-only", EROFS},
+         kAppendRefused2, "the disk is read-only", EROFS},
     };
     ASSERT_EQ(DbiAppendRecord(table, Named("Een").data()), kOk);
     for (const Case& c : cases) {

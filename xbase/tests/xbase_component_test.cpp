@@ -342,6 +342,26 @@ TEST_F(XbaseTest, CommitPostsAPendingEditFirst) {
     EXPECT_EQ(Logged().CountOf("sx_Commit"), 1);
 }
 
+TEST_F(XbaseTest, ACommitWhoseFlushTheSystemRefusesRaisesWithTheReason) {
+    constexpr int32_t kPropFailFlushes = 65113;
+    tableA->Open();
+    Real().sx_Select(tableA->WorkArea());
+    Real().sx_GoTop();
+    ASSERT_TRUE(Real().sx_Replace("NAAM", SX_R_CHAR, "Nieuw"));
+    Real().sx_SysProp(kPropFailFlushes, 1);
+    try {
+        xb->Commit();
+        ADD_FAILURE() << "no exception";
+    } catch (const db::EDatabaseError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("a2: Commit refused: cannot flush ", 0), 0u) << what;
+        EXPECT_NE(what.find("a.dbf"), std::string::npos) << what;
+    }
+    EXPECT_EQ(Real().sx_SysProp(kPropFailFlushes, 0), 0) << "the flush was not tried";
+    // What the failed flush left is flushed by the next commit.
+    EXPECT_NO_THROW(xb->Commit());
+}
+
 TEST_F(XbaseTest, TextsReachTheEngineInWindows1252AndFileNamesAsGiven) {
     MakeTable("c.dbf", {});
     tableA->Open();

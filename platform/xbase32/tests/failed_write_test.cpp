@@ -13,6 +13,8 @@ namespace {
 constexpr int32_t kPropLastSystemError = 65101;
 constexpr int32_t kPropSimulateFreeSpace = 65110;
 constexpr int32_t kPropRefuseWrites = 65111;
+constexpr int32_t kPropRefuseAfter = 65112;
+constexpr int32_t kPropFailFlushes = 65113;
 
 std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,6 +31,7 @@ class FailedWrite : public EngineTest {
     void TearDown() override {
         sx_SysProp(kPropSimulateFreeSpace, -1);
         sx_SysProp(kPropRefuseWrites, 0);
+        sx_SysProp(kPropFailFlushes, 0);
         EngineTest::TearDown();
     }
 
@@ -165,6 +168,71 @@ TEST_F(FailedWrite, AMemoWriteOnAFullDiskLeavesTheMemoFileAsItWas) {
     sx_SysProp(kPropSimulateFreeSpace, -1);
     ASSERT_TRUE(sx_Replace("MEMO", SX_R_MEMO, longText.c_str())) << sx_LastErrorText();
     EXPECT_EQ(Memo(), longText);
+}
+
+TEST_F(FailedWrite, AWriteRefusedAtAnyStepLeavesNoLockForTheOtherOpens) {
+    struct Case {
+        const char* name;
+        int64_t writesBefore;  // of the refused write's call, those that go through
+        bool append;
+    };
+    // An edit of a shared table marks the change stamp, writes the record and marks again;
+    // an append writes the record and then its count.
+    const Case cases[] = {
+        {"opening mark of an edit", 0, false}, {"record of an edit", 1, false},
+        {"closing mark of an edit", 2, false}, {"record of an append", 0, true},
+        {"count of an append", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        Create("log.dbf", "NAAM:C:20,MEMO:M");
+        const int first = Open(table, SX_SHARED);
+        AppendTexts({"Eerste"});
+        AppendTexts({"Tweede"});
+        sx_Unlock(0);
+        const int second = Open(table, SX_SHARED, "ander");
+
+        sx_Select(first);
+        sx_Go(1);
+        sx_SysProp(kPropRefuseAfter, c.writesBefore);
+        sx_SysProp(kPropRefuseWrites, 1);
+        if (c.append) {
+            std::string record(static_cast<std::size_t>(sx_RecSize()), ' ');
+            record.replace(1, 4, "Nooit");
+            EXPECT_EQ(sx_AppendRecord(record.c_str()), 2);
+        } else {
+            // A closing mark that cannot be written leaves the odd one: the edit stands.
+            EXPECT_EQ(sx_Replace("NAAM", SX_R_CHAR, "Ander") != 0, c.writesBefore == 2);
+        }
+        EXPECT_EQ(sx_SysProp(kPropRefuseWrites, 0), 0) << "the refusal was not used";
+        sx_Unlock(0);
+
+        // Both opens may write again at once: each append and edit, from either open.
+        for (const int area : {second, first}) {
+            sx_Select(area);
+            sx_Go(2);
+            EXPECT_TRUE(sx_Replace("NAAM", SX_R_CHAR, area == second ? "Tweede elders" : "Tweede"))
+                << sx_LastErrorText();
+            AppendTexts({area == second ? "Derde" : "Vierde"});
+            sx_Unlock(0);
+        }
+        EXPECT_EQ(sx_RecCount(), 4);
+    }
+}
+
+TEST_F(FailedWrite, AFlushTheSystemRefusesFailsTheCommitAndSaysWhy) {
+    Open(table, SX_SHARED);
+    AppendTexts({"Eerste"});
+    sx_SysProp(kPropFailFlushes, 1);
+    EXPECT_FALSE(sx_Commit());
+    const std::string reason = sx_LastErrorText();
+    EXPECT_NE(reason.find("cannot flush"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("log.dbf"), std::string::npos) << reason;
+    EXPECT_EQ(sx_SysProp(kPropLastSystemError, 0), EIO);
+    // What was not flushed is flushed by the next commit.
+    EXPECT_TRUE(sx_Commit()) << sx_LastErrorText();
+    EXPECT_EQ(sx_SysProp(kPropLastSystemError, 0), 0);
 }
 
 }  // namespace
