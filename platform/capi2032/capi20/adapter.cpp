@@ -107,7 +107,7 @@ void Adapter::Watch(unsigned library_id) {
 
 uint32_t Adapter::Register(uint32_t max_logical_connections, uint32_t max_b_data_blocks,
                            uint32_t max_b_data_length, uint32_t* appl_id) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!Bound()) {
         return kNotInstalled;
     }
@@ -115,32 +115,40 @@ uint32_t Adapter::Register(uint32_t max_logical_connections, uint32_t max_b_data
         // A registration nobody could name again would never be released.
         return kOsResource;
     }
-    if (returning_) {
-        // The library is registering a lost line again; it must not register twice at once.
+    if (registering_) {
+        // The library must not register twice at once.
         return kBusy;
     }
-    const uint32_t own = NextApplId();
-    if (own == 0) {
-        return kOsResource;
-    }
+    // Registering waits on the far end: without the lock, so that nothing else waits for it.
+    registering_ = true;
+    lock.unlock();
     unsigned id = 0;
     uint32_t result = 0;
     {
         SigpipeGuard guard;
         result = entry_->reg(max_logical_connections, max_b_data_blocks, max_b_data_length, &id);
     }
-    if (result == 0) {
-        Watch(id);
-        *appl_id = own;
-        Registration& r = registrations_[own];
-        r = Registration{};
-        r.live = true;
-        r.library_id = id;
-        r.limits[0] = max_logical_connections;
-        r.limits[1] = max_b_data_blocks;
-        r.limits[2] = max_b_data_length;
+    lock.lock();
+    registering_ = false;
+    if (result != 0) {
+        return result;
     }
-    return result;
+    const uint32_t own = NextApplId();
+    if (own == 0) {
+        SigpipeGuard guard;
+        entry_->release(id);
+        return kOsResource;
+    }
+    Watch(id);
+    *appl_id = own;
+    Registration& r = registrations_[own];
+    r = Registration{};
+    r.live = true;
+    r.library_id = id;
+    r.limits[0] = max_logical_connections;
+    r.limits[1] = max_b_data_blocks;
+    r.limits[2] = max_b_data_length;
+    return 0;
 }
 
 uint32_t Adapter::Release(uint32_t appl_id) {
@@ -416,7 +424,7 @@ void Adapter::MarkLost(uint32_t appl_id, Registration& r) {
 void Adapter::TryReturn(uint32_t appl_id, std::unique_lock<std::mutex>& lock) {
     Registration& before = registrations_[appl_id];
     before.next_try = std::chrono::steady_clock::now() + kReturnInterval;
-    if (entry_->get_host == nullptr || entry_->get_port == nullptr || returning_) {
+    if (entry_->get_host == nullptr || entry_->get_port == nullptr || registering_) {
         return;
     }
     const char* host_text = entry_->get_host();
@@ -430,8 +438,8 @@ void Adapter::TryReturn(uint32_t appl_id, std::unique_lock<std::mutex>& lock) {
     const unsigned limits[3] = {before.limits[0], before.limits[1], before.limits[2]};
     // Probing and registering wait on the far end: neither holds the lock, so that a put, a
     // release or the end of the program never waits for them. Meanwhile the line counts as
-    // lost, so nothing else calls the library but another registration.
-    returning_ = true;
+    // lost, so nothing calls the library for this registration.
+    registering_ = true;
     lock.unlock();
     unsigned id = 0;
     bool registered = false;
@@ -440,7 +448,7 @@ void Adapter::TryReturn(uint32_t appl_id, std::unique_lock<std::mutex>& lock) {
         registered = entry_->reg(limits[0], limits[1], limits[2], &id) == 0;
     }
     lock.lock();
-    returning_ = false;
+    registering_ = false;
     if (!registered) {
         return;
     }

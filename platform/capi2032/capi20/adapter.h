@@ -2,7 +2,7 @@
 
 // The CAPI 2.0 operations of libcapi2032.so translated to libcapi20. One adapter per process.
 // libcapi20 takes no locks of its own, so the calls into it run under the adapter's lock, but
-// never one that can block: the wait and a registration again run without it, and a remote
+// never one that can block: the wait and the registrations run without it, and a remote
 // driver is asked to fetch only once its whole frame waits on the socket, so that a far end
 // that stalls mid-frame holds up neither the main thread nor a release.
 // A remote CAPI that goes away, or falls silent for longer than its silence limits, ends the
@@ -93,7 +93,7 @@ class Adapter {
     std::condition_variable waiter_left_;
     std::condition_variable wake_;  // a wait held on while the line is lost
     bool tried_ = false;
-    bool returning_ = false;  // a registration again is under way without the lock
+    bool registering_ = false;  // the library registers, without the lock
     std::optional<EntryPoints> entry_;
     SilenceLimits silence_;
     uint32_t next_id_ = 1;
