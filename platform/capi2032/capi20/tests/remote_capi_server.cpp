@@ -108,6 +108,30 @@ Server::~Server() {
     close(wake_[0]);
     close(wake_[1]);
     close(appl_claim_);
+    if (second_claim_ >= 0) {
+        close(second_claim_);
+    }
+}
+
+uint16_t Server::SecondApplId() {
+    if (second_claim_ < 0) {
+        second_claim_ = ClaimApplId(second_id_);
+    }
+    return second_id_;
+}
+
+void Server::HandOut(std::vector<uint16_t> ids) {
+    RunInThread([this, &ids] { hand_out_ = std::move(ids); });
+}
+
+void Server::SendRawTo(uint16_t appl_id, const Bytes& bytes) {
+    RunInThread([this, appl_id, bytes] {
+        for (const Client& c : clients_) {
+            if (c.application && c.appl_id == appl_id) {
+                SendAll(c.fd, bytes);
+            }
+        }
+    });
 }
 
 // A socket made in the network namespace `netns` (this thread's own when -1); it stays there.
@@ -267,7 +291,14 @@ void Server::Control(Client& c, const Bytes& message) {
     if (kind != kRegister && kind != kProfile) {
         return;
     }
-    MessageBuilder builder(appl_id_, kControl << 8 | kConf, Word(message, 6));
+    uint16_t id = appl_id_;
+    if (kind == kRegister && !hand_out_.empty()) {
+        id = hand_out_.front();
+        if (hand_out_.size() > 1) {
+            hand_out_.erase(hand_out_.begin());
+        }
+    }
+    MessageBuilder builder(id, kControl << 8 | kConf, Word(message, 6));
     for (size_t at = 8; at < kControlAnswer; ++at) {
         builder.B(0);  // Info 0 at bytes 16-17
     }
@@ -283,6 +314,7 @@ void Server::Control(Client& c, const Bytes& message) {
     SendAll(c.fd, reply);
     if (kind == kRegister) {
         c.application = true;
+        c.appl_id = id;
         {
             std::lock_guard lock(mutex_);
             ++registrations_;

@@ -34,6 +34,12 @@ class Server {
     const std::string& Address() const { return address_; }
     int Port() const { return port_; }
     uint16_t ApplId() const { return appl_id_; }
+    // A second ApplID of its own, claimed on first use.
+    uint16_t SecondApplId();
+    // The ApplIDs that the coming registrations get, one each; the last one stays.
+    void HandOut(std::vector<uint16_t> ids);
+    // These bytes as they are to the application registered under `appl_id` alone.
+    void SendRawTo(uint16_t appl_id, const Bytes& bytes);
 
     // The n-th (from 0) message the driver put with this command word (command * 256 +
     // subcommand), once it has come, within `limit`.
@@ -67,6 +73,7 @@ class Server {
         int fd = -1;
         Bytes in;
         bool application = false;  // registered through this socket
+        uint16_t appl_id = 0;      // the ApplID its registration got
     };
 
     void Run();
@@ -83,6 +90,9 @@ class Server {
     int port_ = 0;
     uint16_t appl_id_ = 0;
     int appl_claim_ = -1;  // holds the ApplID for this server's life
+    uint16_t second_id_ = 0;
+    int second_claim_ = -1;
+    std::vector<uint16_t> hand_out_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     uint16_t next_number_ = 1;

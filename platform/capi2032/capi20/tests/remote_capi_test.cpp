@@ -518,4 +518,41 @@ TEST_F(RemoteCapiSilence, AFarEndThatFallsSilentIsSeenWithinItsLimitsAndHeardOnc
     EXPECT_EQ(probe->Wait(30s), 0);
 }
 
+// A line lost and registered again under another library ApplID, then a second application
+// handed the library's freed one: each application keeps its own ApplID and its own messages.
+TEST_F(RemoteCapiRun, ARegistrationAgainUnderAnotherNumberKeepsApartFromANewOneHandedTheOld) {
+    const uint16_t first = server_.ApplId();
+    const uint16_t other = server_.SecondApplId();
+    server_.HandOut({first, other, first});
+    fs::copy_file(TWO_APPS_PROBE, folder_ + "/probe");
+    os::testing::ChildPipe probe({folder_ + "/probe"}, Env());
+    const auto a = probe.WaitForLine("first=", 30s);
+    ASSERT_TRUE(a.has_value());
+    const std::string a_id = a->substr(6);
+    EXPECT_EQ(probe.WaitForLine("first got", 20s), "first got 0581 appl=" + a_id);
+
+    server_.GoAway();
+    EXPECT_EQ(probe.WaitForLine("first got", 20s), "first got 0581 appl=" + a_id) << "lost";
+    ASSERT_TRUE(server_.ComeBack());
+    ASSERT_TRUE(server_.WaitForRegistrations(2, 30s));
+    EXPECT_EQ(probe.WaitForLine("first got", 20s), "first got 0581 appl=" + a_id) << "back";
+
+    probe.Write("second\n");
+    const auto b = probe.WaitForLine("second", 30s);
+    ASSERT_TRUE(b.has_value());
+    ASSERT_TRUE(b->starts_with("second=")) << *b;
+    const std::string b_id = b->substr(7);
+    EXPECT_NE(b_id, a_id);
+    EXPECT_EQ(probe.WaitForLine("second got", 20s), "second got 0581 appl=" + b_id);
+
+    // A call on the first application's connection reaches the first application alone.
+    server_.SendRawTo(other, server_.CallFrame(0x0801, "0301234567", "5551234", 16));
+    EXPECT_EQ(probe.ReadLine(10s), "first got 0282 appl=" + a_id);
+    server_.SendRawTo(first, server_.CallFrame(0x0802, "0301234567", "5551234", 16));
+    EXPECT_EQ(probe.ReadLine(10s), "second got 0282 appl=" + b_id);
+
+    probe.CloseInput();
+    EXPECT_EQ(probe.Wait(30s), 0);
+}
+
 }  // namespace
