@@ -12,7 +12,7 @@
 namespace capi20 {
 
 struct SilenceLimits {
-    std::chrono::seconds idle{30};      // quiet time before the first probe
+    std::chrono::seconds idle{25};      // quiet time before the first probe
     std::chrono::seconds interval{10};  // between unanswered probes
     int probes = 3;                     // unanswered probes that end the connection
 
