@@ -361,13 +361,15 @@ uint32_t Adapter::WaitForSignal(uint32_t appl_id) {
             case WaitingFrame::Whole:
                 return 0;
             case WaitingFrame::Partial:
-                // The socket reads as ready until the rest comes: look again a little later.
+                // The socket reads as ready until the rest comes: look again a little later,
+                // and let the caller look up meanwhile; the far end may have swallowed the
+                // answer the caller's wake-up was waiting for.
                 if (StalledTooLong(after)) {
                     MarkLost(appl_id, after);
-                } else {
-                    wake_.wait_for(lock, kPartialPause);
+                    continue;
                 }
-                continue;
+                wake_.wait_for(lock, kPartialPause);
+                return kQueueEmpty;
             case WaitingFrame::Ended:
                 MarkLost(appl_id, after);
                 continue;

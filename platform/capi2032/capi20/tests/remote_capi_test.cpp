@@ -416,9 +416,9 @@ TEST_P(RemoteCapiStall, LeavesTheCallAnsweredAndAStopQuick) {
         std::chrono::steady_clock::now() - asked);
     std::cout << "from SIGTERM to the end: " << took.count() << " ms\n";
     EXPECT_EQ(status, 0) << "still running or ended badly after " << took.count() << " ms";
-    // The far end may swallow the answer to the engine's wake-up: then the engine's 4000 ms
-    // wait for its thread runs out and the release ends the library's wait.
-    EXPECT_LT(took, 5000ms);
+    // Within the engine's 4000 ms wait for its thread, though the far end may swallow the
+    // answer to the engine's wake-up.
+    EXPECT_LT(took, 4000ms);
     EXPECT_TRUE(server_.WaitForReleases(1, 5s)) << "the registration was not released";
 }
 
