@@ -85,7 +85,7 @@ void TCapi::Register() {
     }
     applId_ = applId;
     registered_ = true;
-    inbox_ = std::make_shared<TCapiInbox>();
+    inbox_ = std::make_shared<TCapiInbox>(CapiMessageBufferSize(maxLogicalConnection_));
     if (receive_ == TCapiReceive::Thread) {
         TCapiNotifier* notifier = notifier_.get();
         inbox_->SetAnnounce([notifier] { notifier->Post(); });
@@ -246,10 +246,13 @@ std::size_t TCapi::FetchWaiting() {
         return 0;
     }
     std::size_t n = 0;
-    while (inbox_->Fetch(applId_, &CAPI_GET_MESSAGE)) {
-        ++n;
+    for (;;) {
+        const TFetch fetched = inbox_->Fetch(applId_, &CAPI_GET_MESSAGE);
+        if (fetched == TFetch::Nothing) {
+            return n;
+        }
+        n += fetched == TFetch::Appended ? 1 : 0;
     }
-    return n;
 }
 
 void TCapi::HandOver(std::vector<std::uint8_t> raw) {

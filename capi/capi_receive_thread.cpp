@@ -1,6 +1,7 @@
 #include "capi/capi_receive_thread.h"
 
 #include <atomic>
+#include <iostream>
 
 #include "capi/capi_dll.h"
 
@@ -12,28 +13,61 @@ std::atomic<int> running{0};
 
 // A failing wait (for instance after the application was released underneath) must not spin.
 constexpr std::chrono::milliseconds kRetryPause{20};
+constexpr std::size_t kHeaderSize = 8;
+
+void NameDropped(std::uint32_t applId, std::size_t length, const char* why) {
+    std::cerr << "capi: a message of application " << applId << " dropped: its length field says "
+              << length << " bytes, " << why << '\n';
+}
 
 }  // namespace
+
+TCapiInbox::TCapiInbox(std::size_t largest) : largest_(largest) {}
 
 void TCapiInbox::SetAnnounce(Announce announce) {
     std::lock_guard lock(mutex_);
     announce_ = std::move(announce);
 }
 
-bool TCapiInbox::Fetch(std::uint32_t applId, GetMessageFn* get) {
-    std::lock_guard lock(mutex_);
-    if (closed_ || get == nullptr) {
-        return false;
+TFetch TCapiInbox::Fetch(std::uint32_t applId, GetMessageFn* get) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_ || fetching_ || get == nullptr) {
+            return TFetch::Nothing;
+        }
+        fetching_ = true;
     }
     void* message = nullptr;
-    if (get(applId, &message) != 0 || message == nullptr) {
-        return false;
+    std::vector<std::uint8_t> copy;
+    TFetch outcome = TFetch::Nothing;
+    if (get(applId, &message) == 0 && message != nullptr) {
+        // The library's bytes are valid only until its next fetch, and only this call fetches:
+        // copy them now, as many as the length field says once it is plausible.
+        const auto* bytes = static_cast<const std::uint8_t*>(message);
+        const std::size_t length = static_cast<std::size_t>(bytes[0] | bytes[1] << 8);
+        if (length < kHeaderSize) {
+            NameDropped(applId, length, "less than its header");
+            outcome = TFetch::Dropped;
+        } else if (length > largest_) {
+            NameDropped(applId, length, "more than the message buffer holds");
+            outcome = TFetch::Dropped;
+        } else {
+            copy.assign(bytes, bytes + length);
+            outcome = TFetch::Appended;
+        }
     }
-    // The library's bytes are valid only until its next fetch: copy them now.
-    const auto* bytes = static_cast<const std::uint8_t*>(message);
-    const std::size_t length = static_cast<std::size_t>(bytes[0] | bytes[1] << 8);
-    AppendLocked(std::vector<std::uint8_t>(bytes, bytes + length));
-    return true;
+    std::lock_guard lock(mutex_);
+    fetching_ = false;
+    if (outcome != TFetch::Appended) {
+        return outcome;
+    }
+    if (closed_) {
+        std::cerr << "capi: a message of application " << applId
+                  << " fetched while receiving ended was dropped\n";
+        return TFetch::Dropped;
+    }
+    AppendLocked(std::move(copy));
+    return TFetch::Appended;
 }
 
 void TCapiInbox::AppendLocked(std::vector<std::uint8_t> raw) {
@@ -80,7 +114,7 @@ void TCapiInbox::Close() {
 
 bool TCapiInbox::CloseIfIdle() {
     std::lock_guard lock(mutex_);
-    if (handling_ || !waiting_.empty()) {
+    if (handling_ || fetching_ || !waiting_.empty()) {
         return false;
     }
     closed_ = true;

@@ -13,6 +13,9 @@
 
 namespace capi {
 
+// What one fetch came to.
+enum class TFetch { Nothing, Appended, Dropped };
+
 // The hand-over between the receive thread and the main thread: the fetched messages as copied
 // bytes in arrival order, and whether the main thread is handling one. The receive thread never
 // waits for the main thread; it only appends and announces.
@@ -21,13 +24,19 @@ class TCapiInbox {
     using Announce = std::function<void()>;
     using GetMessageFn = std::uint32_t(std::uint32_t applId, void** message);
 
+    // `largest`: the message buffer the application registered; no message is longer.
+    explicit TCapiInbox(std::size_t largest);
+
     // Called under the inbox's lock after each appended message; empty stops announcing.
     void SetAnnounce(Announce announce);
 
     // Fetches one message with `get` and appends a copy of its bytes, unless the inbox is
-    // closed. Checking, fetching and appending form one step, so that closing never falls
-    // between a fetch and its hand-over. True when a message was appended.
-    bool Fetch(std::uint32_t applId, GetMessageFn* get);
+    // closed. The library is called without the inbox's lock, so that a fetch that hangs
+    // never holds up the main thread or a close; while it runs the inbox counts as busy for
+    // CloseIfIdle, so that closing never falls between a fetch and its hand-over. A message
+    // whose length field is below the 8-byte header or beyond `largest` is named on stderr
+    // and dropped, never copied.
+    TFetch Fetch(std::uint32_t applId, GetMessageFn* get);
     // Appends bytes as if fetched, unless closed.
     bool Append(std::vector<std::uint8_t> raw);
 
@@ -41,7 +50,7 @@ class TCapiInbox {
 
     // No fetch after this; waiting messages stay.
     void Close();
-    // Closes only when not busy; true when it did.
+    // Closes only when not busy and no fetch is under way; true when it did.
     bool CloseIfIdle();
     bool Closed() const;
     // Drops the waiting messages; returns how many there were.
@@ -50,10 +59,12 @@ class TCapiInbox {
   private:
     void AppendLocked(std::vector<std::uint8_t> raw);
 
+    const std::size_t largest_;
     mutable std::mutex mutex_;
     std::deque<std::vector<std::uint8_t>> waiting_;
     Announce announce_;
     bool handling_ = false;
+    bool fetching_ = false;
     bool closed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 namespace capi20 {
 namespace {
 
+constexpr uint32_t kBusy = 0x1007;
 constexpr uint32_t kNotInstalled = 0x1009;
 constexpr uint32_t kIllegalApplication = 0x1101;
 constexpr uint32_t kIllegalCommandOrLength = 0x1102;
@@ -27,6 +29,22 @@ constexpr size_t kVersionSize = 4 * sizeof(uint32_t);
 // How often a lost line is tried again, and how long one try may take to connect.
 constexpr std::chrono::milliseconds kReturnInterval{1000};
 constexpr std::chrono::milliseconds kReturnConnectLimit{1000};
+// How often a half-arrived frame is looked at again.
+constexpr std::chrono::milliseconds kPartialPause{50};
+
+// What the remote drivers hold of a fetched frame: a receive buffer of 2048 bytes, or 128 more
+// than the largest data block when that is more, filled from a 4096-byte buffer of their own.
+constexpr size_t kDriverReceiveBuffer = 2048;
+constexpr size_t kDriverReceiveHeadroom = 128;
+constexpr size_t kDriverFrameBuffer = 4096;
+constexpr size_t kMessageHeader = 8;
+// What is put lies in a zero-filled buffer at least as long as the drivers read; the message,
+// and the data of a DATA_B3_REQ behind it, must fit the drivers' send buffer with its header.
+constexpr size_t kPutBuffer = 4096;
+static_assert(kPutBuffer >= kDriverSendBuffer + 2, "the rcapi driver reads two bytes more");
+constexpr size_t kLargestPut = kDriverSendBuffer - 4;
+constexpr size_t kDataLengthAt = 16;
+constexpr uint8_t kDataB3 = 0x86;
 
 constexpr uint8_t kListen = 0x05;
 constexpr uint8_t kConnect = 0x02;
@@ -34,6 +52,11 @@ constexpr uint8_t kDisconnect = 0x04;
 constexpr uint8_t kReq = 0x80;
 constexpr uint8_t kInd = 0x82;
 constexpr uint8_t kResp = 0x83;
+
+// A line of the CAPI texts on stderr.
+void Name(const std::string& what) {
+    std::cerr << "capi: " << what << '\n';
+}
 
 }  // namespace
 
@@ -47,6 +70,7 @@ bool Adapter::Bound() {
     if (!tried_) {
         tried_ = true;
         entry_ = LoadEntryPoints();
+        silence_ = SilenceLimitsFromEnvironment();
     }
     return entry_.has_value();
 }
@@ -56,9 +80,34 @@ uint32_t Adapter::Installed() {
     return Bound() && !LineLost() ? entry_->isinstalled() : kNotInstalled;
 }
 
+uint32_t Adapter::NextApplId() {
+    // A released number comes back only after all others, and never while a thread still
+    // counts as waiting under it.
+    for (uint32_t tries = 0; tries < 0xFFFF; ++tries) {
+        const uint32_t id = next_id_;
+        next_id_ = next_id_ == 0xFFFF ? 1 : next_id_ + 1;
+        const auto found = registrations_.find(id);
+        if (found == registrations_.end() || (!found->second.live && found->second.waiting == 0)) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+Adapter::Registration* Adapter::Find(uint32_t appl_id) {
+    const auto found = registrations_.find(appl_id);
+    return found != registrations_.end() && found->second.live ? &found->second : nullptr;
+}
+
+void Adapter::Watch(unsigned library_id) {
+    if (entry_->fileno != nullptr) {
+        WatchSilence(entry_->fileno(library_id), silence_);
+    }
+}
+
 uint32_t Adapter::Register(uint32_t max_logical_connections, uint32_t max_b_data_blocks,
                            uint32_t max_b_data_length, uint32_t* appl_id) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!Bound()) {
         return kNotInstalled;
     }
@@ -66,25 +115,40 @@ uint32_t Adapter::Register(uint32_t max_logical_connections, uint32_t max_b_data
         // A registration nobody could name again would never be released.
         return kOsResource;
     }
+    if (registering_) {
+        // The library must not register twice at once.
+        return kBusy;
+    }
+    // Registering waits on the far end: without the lock, so that nothing else waits for it.
+    registering_ = true;
+    lock.unlock();
     unsigned id = 0;
     uint32_t result = 0;
     {
         SigpipeGuard guard;
         result = entry_->reg(max_logical_connections, max_b_data_blocks, max_b_data_length, &id);
     }
-    if (result == 0) {
-        *appl_id = id;
-        // A thread of an earlier registration under this number may still be counted as waiting.
-        Registration& r = registrations_[id];
-        const int waiting = r.waiting;
-        r = Registration{};
-        r.waiting = waiting;
-        r.library_id = id;
-        r.limits[0] = max_logical_connections;
-        r.limits[1] = max_b_data_blocks;
-        r.limits[2] = max_b_data_length;
+    lock.lock();
+    registering_ = false;
+    if (result != 0) {
+        return result;
     }
-    return result;
+    const uint32_t own = NextApplId();
+    if (own == 0) {
+        SigpipeGuard guard;
+        entry_->release(id);
+        return kOsResource;
+    }
+    Watch(id);
+    *appl_id = own;
+    Registration& r = registrations_[own];
+    r = Registration{};
+    r.live = true;
+    r.library_id = id;
+    r.limits[0] = max_logical_connections;
+    r.limits[1] = max_b_data_blocks;
+    r.limits[2] = max_b_data_length;
+    return 0;
 }
 
 uint32_t Adapter::Release(uint32_t appl_id) {
@@ -92,13 +156,18 @@ uint32_t Adapter::Release(uint32_t appl_id) {
     if (!Bound()) {
         return kNotInstalled;
     }
-    Registration& r = registrations_[appl_id];
+    Registration* found = Find(appl_id);
+    if (found == nullptr) {
+        return kIllegalApplication;
+    }
+    Registration& r = *found;
     r.releasing = true;
     wake_.notify_all();
     // Each waiter comes out within one slice and sees the mark before it waits again.
     waiter_left_.wait(lock, [&r] { return r.waiting == 0; });
-    const unsigned library_id = LibraryId(r, appl_id);
+    const unsigned library_id = r.library_id;
     const bool lost = r.lost;
+    r.live = false;
     r.lost = false;
     r.library_id = 0;
     r.listen.clear();
@@ -119,22 +188,76 @@ uint32_t Adapter::PutMessage(uint32_t appl_id, void* message) {
     if (message == nullptr) {
         return kIllegalCommandOrLength;
     }
-    auto* bytes = static_cast<unsigned char*>(message);
-    Registration& r = registrations_[appl_id];
-    if (r.lost) {
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    Registration* r = Find(appl_id);
+    if (r == nullptr) {
+        return kIllegalApplication;
+    }
+    if (r->lost) {
         // Answers to what the adapter made up go nowhere; a request finds no line.
         return Subcommand(bytes) == kResp ? 0 : kNotInstalled;
     }
-    Follow(r, bytes, true);
-    const unsigned library_id = LibraryId(r, appl_id);
-    std::vector<unsigned char> own;
-    if (library_id != appl_id && Command(bytes) != 0) {
-        own.assign(bytes, bytes + MessageLength(bytes));
-        SetApplId(own.data(), static_cast<uint16_t>(library_id));
-        bytes = own.data();
+    const size_t length = MessageLength(bytes);
+    size_t carried = length;
+    if (length >= kDataLengthAt + 2 && Command(bytes) == kDataB3 && Subcommand(bytes) == kReq) {
+        carried += static_cast<size_t>(bytes[kDataLengthAt] | bytes[kDataLengthAt + 1] << 8);
     }
+    if (length < kMessageHeader || carried > kLargestPut) {
+        return kIllegalCommandOrLength;
+    }
+    Follow(*r, bytes, true);
+    // The drivers read a fixed amount from what they are handed, and write a DATA_B3_REQ's data
+    // behind its message: they get a copy in a buffer long enough for both.
+    std::vector<unsigned char> own(kPutBuffer, 0);
+    std::memcpy(own.data(), bytes, length);
+    SetApplId(own.data(), static_cast<uint16_t>(r->library_id));
     SigpipeGuard guard;
-    return entry_->put_message(library_id, bytes);
+    return entry_->put_message(r->library_id, own.data());
+}
+
+Framing Adapter::CurrentFraming() const {
+    if (entry_->fileno == nullptr || entry_->get_driver == nullptr) {
+        return Framing::None;
+    }
+    return FramingOf(entry_->get_driver());
+}
+
+size_t Adapter::Largest(const Registration& r) {
+    const size_t buffer =
+        std::max(kDriverReceiveBuffer, kDriverReceiveHeadroom + static_cast<size_t>(r.limits[2]));
+    return std::min(buffer, kDriverFrameBuffer);
+}
+
+WaitingFrame::Kind Adapter::Waiting(Registration& r) {
+    const Framing framing = CurrentFraming();
+    if (framing == Framing::None) {
+        return WaitingFrame::Whole;  // a local card hands whole messages
+    }
+    const int fd = entry_->fileno(r.library_id);
+    const WaitingFrame frame = PeekFrame(fd, framing, Largest(r));
+    if (frame.kind != WaitingFrame::Partial) {
+        r.partial_since.reset();
+    }
+    if (frame.kind != WaitingFrame::Bad) {
+        return frame.kind;
+    }
+    Name("the remote CAPI sent " + frame.why + "; dropped");
+    TakeFrame(fd, frame.size);
+    return WaitingFrame::Nothing;
+}
+
+bool Adapter::StalledTooLong(Registration& r) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!r.partial_since) {
+        r.partial_since = now;
+        return false;
+    }
+    if (now - *r.partial_since < silence_.Total()) {
+        return false;
+    }
+    Name("the remote CAPI left a frame unfinished for " + std::to_string(silence_.Total().count()) +
+         " s; the line counts as lost");
+    return true;
 }
 
 uint32_t Adapter::GetMessage(uint32_t appl_id, void** message) {
@@ -145,19 +268,35 @@ uint32_t Adapter::GetMessage(uint32_t appl_id, void** message) {
     if (message == nullptr) {
         return kIllegalCommandOrLength;
     }
-    Registration& r = registrations_[appl_id];
+    Registration* found = Find(appl_id);
+    if (found == nullptr) {
+        return kIllegalApplication;
+    }
+    Registration& r = *found;
     if (r.made_up.empty() && !r.lost) {
-        unsigned char* fetched = nullptr;
-        const uint32_t result = entry_->get_message(LibraryId(r, appl_id), &fetched);
-        if (result == 0) {
-            if (Command(fetched) != 0) {
-                SetApplId(fetched, static_cast<uint16_t>(appl_id));
-            }
-            Follow(r, fetched, false);
-            *message = fetched;
-            return result;
+        // Asked only for a whole frame, the driver's fetch finds every byte it reads waiting.
+        const WaitingFrame::Kind waiting = Waiting(r);
+        if (waiting == WaitingFrame::Partial || waiting == WaitingFrame::Nothing) {
+            return kQueueEmpty;
         }
-        if (result != kQueueEmpty || !SocketEnded(r)) {
+        uint32_t result = kQueueEmpty;
+        if (waiting == WaitingFrame::Whole) {
+            unsigned char* fetched = nullptr;
+            result = entry_->get_message(r.library_id, &fetched);
+            if (result == 0) {
+                const size_t length = MessageLength(fetched);
+                if (length < kMessageHeader || length > Largest(r)) {
+                    Name("the CAPI driver handed a message of " + std::to_string(length) +
+                         " bytes; dropped");
+                    return kQueueEmpty;
+                }
+                SetApplId(fetched, static_cast<uint16_t>(appl_id));
+                Follow(r, fetched, false);
+                *message = fetched;
+                return 0;
+            }
+        }
+        if (waiting != WaitingFrame::Ended && (result != kQueueEmpty || !SocketEnded(r))) {
             return result;
         }
         MarkLost(appl_id, r);
@@ -178,10 +317,11 @@ uint32_t Adapter::WaitForSignal(uint32_t appl_id) {
     }
     WaitForMessageFn* wait = entry_->waitformessage;
     for (;;) {
-        Registration& r = registrations_[appl_id];
-        if (r.releasing) {
+        Registration* found = Find(appl_id);
+        if (found == nullptr || found->releasing) {
             return kIllegalApplication;
         }
+        Registration& r = *found;
         if (!r.made_up.empty()) {
             return 0;
         }
@@ -193,7 +333,7 @@ uint32_t Adapter::WaitForSignal(uint32_t appl_id) {
             }
             continue;
         }
-        const unsigned library_id = LibraryId(r, appl_id);
+        const unsigned library_id = r.library_id;
         ++r.waiting;
         lock.unlock();
         // A fresh time-out each time: select may leave the remainder in it.
@@ -204,15 +344,38 @@ uint32_t Adapter::WaitForSignal(uint32_t appl_id) {
         if (--after.waiting == 0) {
             waiter_left_.notify_all();
         }
-        if (after.releasing) {
+        if (!after.live || after.releasing) {
             return kIllegalApplication;
         }
         if (result == 0 && SocketEnded(after)) {
             MarkLost(appl_id, after);
             continue;
         }
-        if (result != kQueueEmpty) {
-            return result;
+        if (result != 0) {
+            if (result != kQueueEmpty) {
+                return result;
+            }
+            continue;
+        }
+        switch (Waiting(after)) {
+            case WaitingFrame::Whole:
+                return 0;
+            case WaitingFrame::Partial:
+                // The socket reads as ready until the rest comes: look again a little later,
+                // and let the caller look up meanwhile; the far end may have swallowed the
+                // answer the caller's wake-up was waiting for.
+                if (StalledTooLong(after)) {
+                    MarkLost(appl_id, after);
+                    continue;
+                }
+                wake_.wait_for(lock, kPartialPause);
+                return kQueueEmpty;
+            case WaitingFrame::Ended:
+                MarkLost(appl_id, after);
+                continue;
+            case WaitingFrame::Nothing:
+            case WaitingFrame::Bad:
+                continue;
         }
     }
 }
@@ -229,13 +392,9 @@ void Adapter::Follow(Registration& r, const unsigned char* message, bool put) {
     }
 }
 
-unsigned Adapter::LibraryId(const Registration& r, uint32_t appl_id) {
-    return r.library_id != 0 ? r.library_id : appl_id;
-}
-
 bool Adapter::LineLost() const {
     return std::any_of(registrations_.begin(), registrations_.end(),
-                       [](const auto& entry) { return entry.second.lost; });
+                       [](const auto& entry) { return entry.second.live && entry.second.lost; });
 }
 
 bool Adapter::SocketEnded(const Registration& r) {
@@ -251,6 +410,7 @@ void Adapter::MarkLost(uint32_t appl_id, Registration& r) {
     }
     r.library_id = 0;
     r.lost = true;
+    r.partial_since.reset();
     const auto id = static_cast<uint16_t>(appl_id);
     for (const uint32_t plci : r.calls) {
         r.made_up.push_back(DisconnectInd(id, plci, kLineLost));
@@ -264,8 +424,9 @@ void Adapter::MarkLost(uint32_t appl_id, Registration& r) {
 }
 
 void Adapter::TryReturn(uint32_t appl_id, std::unique_lock<std::mutex>& lock) {
-    registrations_[appl_id].next_try = std::chrono::steady_clock::now() + kReturnInterval;
-    if (entry_->get_host == nullptr || entry_->get_port == nullptr) {
+    Registration& before = registrations_[appl_id];
+    before.next_try = std::chrono::steady_clock::now() + kReturnInterval;
+    if (entry_->get_host == nullptr || entry_->get_port == nullptr || registering_) {
         return;
     }
     const char* host_text = entry_->get_host();
@@ -276,27 +437,41 @@ void Adapter::TryReturn(uint32_t appl_id, std::unique_lock<std::mutex>& lock) {
         return;
     }
     const auto port = static_cast<uint16_t>(kept);
+    const unsigned limits[3] = {before.limits[0], before.limits[1], before.limits[2]};
+    // Probing and registering wait on the far end: neither holds the lock, so that a put, a
+    // release or the end of the program never waits for them. Meanwhile the line counts as
+    // lost, so nothing calls the library for this registration.
+    registering_ = true;
     lock.unlock();
-    const bool reachable = Reachable(host, port, kReturnConnectLimit);
-    lock.lock();
-    Registration& r = registrations_[appl_id];
-    if (!reachable || r.releasing || !r.lost) {
-        return;
-    }
     unsigned id = 0;
-    SigpipeGuard guard;
-    if (entry_->reg(r.limits[0], r.limits[1], r.limits[2], &id) != 0) {
+    bool registered = false;
+    if (Reachable(host, port, kReturnConnectLimit)) {
+        SigpipeGuard guard;
+        registered = entry_->reg(limits[0], limits[1], limits[2], &id) == 0;
+    }
+    lock.lock();
+    registering_ = false;
+    if (!registered) {
         return;
     }
-    r.library_id = id;
-    r.lost = false;
-    if (!r.listen.empty()) {
+    Watch(id);
+    Registration* r = Find(appl_id);
+    if (r == nullptr || r->releasing || !r->lost) {
+        SigpipeGuard guard;
+        entry_->release(id);
+        return;
+    }
+    r->library_id = id;
+    r->lost = false;
+    if (!r->listen.empty()) {
         // Its confirmation tells the application that it is heard again.
-        std::vector<unsigned char> listen = r.listen;
+        std::vector<unsigned char> listen(kPutBuffer, 0);
+        std::copy(r->listen.begin(), r->listen.end(), listen.begin());
         SetApplId(listen.data(), static_cast<uint16_t>(id));
+        SigpipeGuard guard;
         if (entry_->put_message(id, listen.data()) != 0) {
-            MarkLost(appl_id, r);
-            r.made_up.clear();
+            MarkLost(appl_id, *r);
+            r->made_up.clear();
         }
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 // The CAPI 2.0 operations of libcapi2032.so translated to libcapi20. One adapter per process.
-// libcapi20 takes no locks of its own, so every call into it runs under the adapter's lock,
-// except the wait: a put from the main thread must never wait for the receive thread.
-// A remote CAPI that goes away ends the registration's socket: the adapter then tells the
-// application that its calls and its listen have ended, holds its wait on without spinning,
-// and registers again and puts the last listen again once the far end answers, under the
-// ApplID the application already has.
+// libcapi20 takes no locks of its own, so the calls into it run under the adapter's lock, but
+// never one that can block: the wait and the registrations run without it, and a remote
+// driver is asked to fetch only once its whole frame waits on the socket, so that a far end
+// that stalls mid-frame holds up neither the main thread nor a release.
+// A remote CAPI that goes away, or falls silent for longer than its silence limits, ends the
+// registration's socket: the adapter then tells the application that its calls and its listen
+// have ended, holds its wait on without spinning, and registers again and puts the last listen
+// again once the far end answers, under the ApplID the application already has. ApplIDs are
+// the adapter's own, mapped to the library's in every message.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +22,8 @@
 #include <vector>
 
 #include "platform/capi2032/capi20/capi20_entry_points.h"
+#include "platform/capi2032/capi20/remote_frames.h"
+#include "platform/capi2032/capi20/silence_watch.h"
 
 namespace capi20 {
 
@@ -43,6 +48,7 @@ class Adapter {
     // libcapi20 waits with select on the application's descriptor and releases by closing it,
     // so a release must never meet a thread inside the wait for the same ApplID.
     struct Registration {
+        bool live = false;  // registered and not yet released
         bool releasing = false;
         int waiting = 0;          // threads inside capi20_waitformessage
         unsigned library_id = 0;  // the library's ApplID now; 0 while the line is lost
@@ -53,6 +59,8 @@ class Adapter {
         std::deque<std::vector<unsigned char>> made_up;
         std::vector<unsigned char> handed_out;  // a made-up message, valid until the next fetch
         std::chrono::steady_clock::time_point next_try;
+        // Since when a frame has waited half-way; unset while none does.
+        std::optional<std::chrono::steady_clock::time_point> partial_since;
     };
 
     Adapter() = default;
@@ -61,10 +69,19 @@ class Adapter {
     uint32_t GetText(GetTextFn* EntryPoints::*fn, char* buffer, size_t size);
     // Notes what the application must be told again or hears of its calls.
     void Follow(Registration& r, const unsigned char* message, bool put);
-    // The number the library knows the registration by; one the adapter never registered
-    // goes to the library as it is, to be refused there.
-    static unsigned LibraryId(const Registration& r, uint32_t appl_id);
+    // The live registration under the adapter's ApplID, or null.
+    Registration* Find(uint32_t appl_id);
+    uint32_t NextApplId();
     bool SocketEnded(const Registration& r);
+    Framing CurrentFraming() const;
+    // The most a driver's fetch can hold for this registration.
+    static size_t Largest(const Registration& r);
+    // What waits on the registration's socket; a frame the driver must not see is taken off
+    // and named, and reads as nothing.
+    WaitingFrame::Kind Waiting(Registration& r);
+    // A half-arrived frame: true once it has waited longer than a silent far end may.
+    bool StalledTooLong(Registration& r);
+    void Watch(unsigned library_id);
     // While a remote line is lost, the library would only try to connect again, blocking the
     // caller for as long as the network lets it: what asks it then hears "not installed".
     bool LineLost() const;
@@ -76,7 +93,11 @@ class Adapter {
     std::condition_variable waiter_left_;
     std::condition_variable wake_;  // a wait held on while the line is lost
     bool tried_ = false;
+    bool registering_ = false;  // the library registers, without the lock
     std::optional<EntryPoints> entry_;
+    SilenceLimits silence_;
+    uint32_t next_id_ = 1;
+    // Kept after release (not live), so that a late waiter still finds its mark.
     std::map<uint32_t, Registration> registrations_;
 };
 

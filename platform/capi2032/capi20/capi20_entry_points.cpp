@@ -21,6 +21,8 @@ static_assert(std::is_same_v<decltype(capi20_get_profile), GetProfileFn>);
 static_assert(std::is_same_v<decltype(capi20_fileno), FilenoFn>);
 static_assert(std::is_same_v<decltype(capi20ext_get_host), GetHostFn>);
 static_assert(std::is_same_v<decltype(capi20ext_get_port), GetPortFn>);
+static_assert(std::is_same_v<decltype(capi20ext_get_driver), GetDriverFn>);
+static_assert(kDriverSendBuffer == SEND_BUFSIZ);
 
 namespace {
 
@@ -55,6 +57,7 @@ std::optional<EntryPoints> LoadEntryPoints() {
     Fetch(handle, "capi20_fileno", e.fileno);
     Fetch(handle, "capi20ext_get_host", e.get_host);
     Fetch(handle, "capi20ext_get_port", e.get_port);
+    Fetch(handle, "capi20ext_get_driver", e.get_driver);
     return e;
 }
 

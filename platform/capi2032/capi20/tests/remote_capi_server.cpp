@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -87,7 +88,7 @@ uint16_t CommandWord(const Bytes& m) {
     return m.size() >= 6 ? static_cast<uint16_t>(m[4] << 8 | m[5]) : 0;
 }
 
-Server::Server() {
+Server::Server(std::string address, int netns) : address_(std::move(address)), netns_(netns) {
     appl_claim_ = ClaimApplId(appl_id_);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0 || !Listen()) {
         throw std::runtime_error("the remote CAPI cannot listen");
@@ -107,15 +108,66 @@ Server::~Server() {
     close(wake_[0]);
     close(wake_[1]);
     close(appl_claim_);
+    if (second_claim_ >= 0) {
+        close(second_claim_);
+    }
+}
+
+uint16_t Server::SecondApplId() {
+    if (second_claim_ < 0) {
+        second_claim_ = ClaimApplId(second_id_);
+    }
+    return second_id_;
+}
+
+void Server::HandOut(std::vector<uint16_t> ids) {
+    RunInThread([this, &ids] { hand_out_ = std::move(ids); });
+}
+
+void Server::SendRawTo(uint16_t appl_id, const Bytes& bytes) {
+    RunInThread([this, appl_id, bytes] {
+        for (const Client& c : clients_) {
+            if (c.application && c.appl_id == appl_id) {
+                SendAll(c.fd, bytes);
+            }
+        }
+    });
+}
+
+// A socket made in the network namespace `netns` (this thread's own when -1); it stays there.
+int SocketIn(int netns) {
+    if (netns < 0) {
+        return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+    const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (home < 0 || setns(netns, CLONE_NEWNET) != 0) {
+        if (home >= 0) {
+            close(home);
+        }
+        return -1;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (setns(home, CLONE_NEWNET) != 0) {
+        throw std::runtime_error("cannot return to the test's network namespace");
+    }
+    close(home);
+    return fd;
 }
 
 bool Server::Listen() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = SocketIn(netns_);
+    if (listener_ < 0) {
+        return false;
+    }
     const int on = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, address_.c_str(), &a.sin_addr) != 1) {
+        close(listener_);
+        listener_ = -1;
+        return false;
+    }
     a.sin_port = htons(static_cast<uint16_t>(port_));
     socklen_t size = sizeof a;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&a), size) != 0 || listen(listener_, 8) != 0 ||
@@ -229,12 +281,24 @@ void Server::Control(Client& c, const Bytes& message) {
     const uint8_t kind = message.size() > kControlKind ? message[kControlKind] : 0;
     if (kind == kRelease) {
         c.application = false;
+        {
+            std::lock_guard lock(mutex_);
+            ++releases_;
+        }
+        changed_.notify_all();
         return;
     }
     if (kind != kRegister && kind != kProfile) {
         return;
     }
-    MessageBuilder builder(appl_id_, kControl << 8 | kConf, Word(message, 6));
+    uint16_t id = appl_id_;
+    if (kind == kRegister && !hand_out_.empty()) {
+        id = hand_out_.front();
+        if (hand_out_.size() > 1) {
+            hand_out_.erase(hand_out_.begin());
+        }
+    }
+    MessageBuilder builder(id, kControl << 8 | kConf, Word(message, 6));
     for (size_t at = 8; at < kControlAnswer; ++at) {
         builder.B(0);  // Info 0 at bytes 16-17
     }
@@ -250,6 +314,7 @@ void Server::Control(Client& c, const Bytes& message) {
     SendAll(c.fd, reply);
     if (kind == kRegister) {
         c.application = true;
+        c.appl_id = id;
         {
             std::lock_guard lock(mutex_);
             ++registrations_;
@@ -289,23 +354,38 @@ void Server::SendToApplication(const Bytes& message) {
 
 void Server::OfferCall(uint32_t plci, const std::string& calling, const std::string& called,
                        uint16_t cip) {
+    SendRaw(CallFrame(plci, calling, called, cip));
+}
+
+void Server::SendRaw(const Bytes& bytes) {
+    RunInThread([this, bytes] {
+        for (const Client& c : clients_) {
+            if (c.application) {
+                SendAll(c.fd, bytes);
+            }
+        }
+    });
+}
+
+Bytes Server::CallFrame(uint32_t plci, const std::string& calling, const std::string& called,
+                        uint16_t cip) {
     Bytes called_number = {0x80};
     called_number.insert(called_number.end(), called.begin(), called.end());
     Bytes calling_number = {0x21, 0x80};
     calling_number.insert(calling_number.end(), calling.begin(), calling.end());
     // Subaddresses, BC, LLC, HLC and additional info empty.
-    SendToApplication(MessageBuilder(appl_id_, 0x0282, next_number_++)
-                          .D(plci)
-                          .W(cip)
-                          .S(called_number)
-                          .S(calling_number)
-                          .S()
-                          .S()
-                          .S()
-                          .S()
-                          .S()
-                          .S()
-                          .Build());
+    return Framed(MessageBuilder(appl_id_, 0x0282, next_number_++)
+                      .D(plci)
+                      .W(cip)
+                      .S(called_number)
+                      .S(calling_number)
+                      .S()
+                      .S()
+                      .S()
+                      .S()
+                      .S()
+                      .S()
+                      .Build());
 }
 
 void Server::HangUp(uint32_t plci, uint16_t reason) {
@@ -359,6 +439,16 @@ int Server::Count(uint16_t command_word) const {
 int Server::Registrations() const {
     std::lock_guard lock(mutex_);
     return registrations_;
+}
+
+int Server::Releases() const {
+    std::lock_guard lock(mutex_);
+    return releases_;
+}
+
+bool Server::WaitForReleases(int n, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return releases_ >= n; });
 }
 
 bool Server::WaitForRegistrations(int n, std::chrono::milliseconds limit) {

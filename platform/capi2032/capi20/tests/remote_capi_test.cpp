@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/capi2032/capi20/tests/remote_capi_server.h"
+#include "platform/capi2032/capi20/tests/test_network.h"
 #include "platform/os/tests/child_pipe.h"
 #include "platform/xbase32/xbase32.h"
 
@@ -44,6 +45,9 @@ struct LogRow {
 
 class RemoteCapiRun : public ::testing::Test {
   protected:
+    explicit RemoteCapiRun(std::string address = "127.0.0.1", int netns = -1)
+        : server_(std::move(address), netns) {}
+
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "belverin-remote-XXXXXX").string();
         root_ = ::mkdtemp(pattern.data());
@@ -54,19 +58,22 @@ class RemoteCapiRun : public ::testing::Test {
         fs::create_directories(root_ + "/runtime");
         fs::permissions(root_ + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
         std::ofstream(root_ + "/home/.capi20rc")
-            << "REMOTE fritzbox 127.0.0.1 " << server_.Port() << "\n";
+            << "REMOTE fritzbox " << server_.Address() << " " << server_.Port() << "\n";
     }
     void TearDown() override { fs::remove_all(root_); }
 
     std::map<std::string, std::string> Env() const {
-        return {{"XDG_RUNTIME_DIR", root_ + "/runtime"},
-                {"HOME", root_ + "/home"},
-                {"XDG_CONFIG_HOME", root_ + "/home/.config"},
-                {"XDG_DATA_HOME", root_ + "/home/.local/share"},
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root_ + "/no-bus"},
-                {"LD_LIBRARY_PATH", ""},
-                {"QT_QPA_PLATFORM", "offscreen"},
-                {"ASAN_OPTIONS", "detect_leaks=0"}};
+        std::map<std::string, std::string> env = {
+            {"XDG_RUNTIME_DIR", root_ + "/runtime"},
+            {"HOME", root_ + "/home"},
+            {"XDG_CONFIG_HOME", root_ + "/home/.config"},
+            {"XDG_DATA_HOME", root_ + "/home/.local/share"},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root_ + "/no-bus"},
+            {"LD_LIBRARY_PATH", ""},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"ASAN_OPTIONS", "detect_leaks=0"},
+            {"BELVERIN_CAPI_KEEPALIVE", keepalive_}};
+        return env;
     }
 
     void WriteIni(const std::string& text) { std::ofstream(folder_ + "/belvo.ini") << text; }
@@ -106,9 +113,10 @@ class RemoteCapiRun : public ::testing::Test {
         return rows;
     }
 
-    std::unique_ptr<os::testing::ChildPipe> StartMonitor() {
+    // With `errorsToo` its standard error comes on the same pipe.
+    std::unique_ptr<os::testing::ChildPipe> StartMonitor(bool errorsToo = false) {
         auto monitor = std::make_unique<os::testing::ChildPipe>(
-            std::vector<std::string>{folder_ + "/belverin"}, Env());
+            std::vector<std::string>{folder_ + "/belverin"}, Env(), errorsToo);
         const auto line = monitor->WaitForLine("Belverin: listening", 60s);
         EXPECT_TRUE(line.has_value()) << "the monitor did not open its line";
         return monitor;
@@ -132,6 +140,7 @@ class RemoteCapiRun : public ::testing::Test {
     remote_capi::Server server_;
     std::string root_;
     std::string folder_;
+    std::string keepalive_;  // the monitor's silence limits; empty for its own
 };
 
 // Seconds of processor time the process has used.
@@ -306,6 +315,241 @@ TEST_F(RemoteCapiRun, TheStatusSaysTheLineIsLostAndOkOnceItIsBack) {
     ASSERT_TRUE(server_.ComeBack());
     EXPECT_EQ(probe.WaitForLine("state=0,1 text=OK", 30s), "state=0,1 text=OK");
     EXPECT_EQ(server_.Count(kListenReq), 2);
+
+    probe.CloseInput();
+    EXPECT_EQ(probe.Wait(30s), 0);
+}
+
+// A frame whose lengths lie, in the same write as a call behind it: the adapter drops the frame
+// whole and names it, and the call behind it is heard.
+struct BadFrameCase {
+    const char* name;
+    Bytes frame;
+    const char* named;  // what the monitor's standard error says
+};
+
+std::ostream& operator<<(std::ostream& os, const BadFrameCase& c) {
+    return os << c.name;
+}
+
+Bytes Frame(size_t payload, uint16_t length_field) {
+    Bytes frame = {0x80, static_cast<uint8_t>(payload & 0xFF), static_cast<uint8_t>(payload >> 8)};
+    frame.resize(3 + payload, 0);
+    if (payload >= 2) {
+        frame[3] = static_cast<uint8_t>(length_field & 0xFF);
+        frame[4] = static_cast<uint8_t>(length_field >> 8);
+    }
+    if (payload >= 8) {
+        frame[7] = 0x02;  // a CONNECT_IND, were it believed
+        frame[8] = 0x82;
+    }
+    return frame;
+}
+
+class RemoteCapiBadFrame : public RemoteCapiRun,
+                           public ::testing::WithParamInterface<BadFrameCase> {};
+
+TEST_P(RemoteCapiBadFrame, IsDroppedAndNamedAndTheCallBehindItIsHeard) {
+    const BadFrameCase& c = GetParam();
+    WriteIni("[capi]\nafwijstijd=1\n[msn0]\nnummer=5551234\n");
+    auto monitor = StartMonitor(true);
+    Expect(kListenReq);
+    Bytes both = c.frame;
+    const Bytes call = server_.CallFrame(0x0501, "0301234567", "5551234", 16);
+    both.insert(both.end(), call.begin(), call.end());
+    server_.SendRaw(both);
+
+    EXPECT_EQ(monitor->WaitForLine("capi: ", 20s),
+              std::string("capi: the remote CAPI sent ") + c.named + "; dropped");
+    EXPECT_EQ(remote_capi::Dword(Expect(kAlertReq), 8), 0x0501u);
+    EXPECT_EQ(remote_capi::Dword(Expect(kConnectResp), 8), 0x0501u);
+    server_.HangUp(0x0501, kNormalClearing);
+    Expect(kDisconnectResp);
+    EXPECT_EQ(WaitForLogRows(1).size(), 1u);
+    monitor->Signal(SIGTERM);
+    EXPECT_EQ(monitor->Wait(30s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, RemoteCapiBadFrame,
+    ::testing::Values(
+        BadFrameCase{"LengthFieldBeyondTheFrame", Frame(26, 0xFFFF),
+                     "a frame of 26 bytes whose message says 65535 bytes"},
+        BadFrameCase{"LengthFieldBelowAHeader", Frame(26, 4),
+                     "a frame of 26 bytes whose message says 4 bytes"},
+        BadFrameCase{"LongerThanTheDriverHolds", Frame(3000, 3000),
+                     "a frame of 3000 bytes, more than the driver's 2048-byte buffer"},
+        BadFrameCase{"ShorterThanAHeader", Frame(5, 5),
+                     "a frame of 5 bytes, shorter than a message header"},
+        BadFrameCase{"Empty", Frame(0, 0), "a frame of 0 bytes, shorter than a message header"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A far end that stops in the middle of a frame (or sends one with nothing in it) right behind
+// a call: the call is answered all the same, and a stop ends the monitor well within the
+// engine's wait for its receive thread, its registration released.
+struct StallCase {
+    const char* name;
+    Bytes stall;
+};
+
+std::ostream& operator<<(std::ostream& os, const StallCase& c) {
+    return os << c.name;
+}
+
+class RemoteCapiStall : public RemoteCapiRun, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(RemoteCapiStall, LeavesTheCallAnsweredAndAStopQuick) {
+    WriteIni("[capi]\nafwijstijd=1\n[msn0]\nnummer=5551234\n");
+    auto monitor = StartMonitor();
+    Expect(kListenReq);
+    Bytes both = server_.CallFrame(0x0601, "0301234567", "5551234", 16);
+    both.insert(both.end(), GetParam().stall.begin(), GetParam().stall.end());
+    server_.SendRaw(both);
+
+    EXPECT_EQ(remote_capi::Dword(Expect(kAlertReq), 8), 0x0601u);
+    EXPECT_EQ(remote_capi::Dword(Expect(kConnectResp), 8), 0x0601u) << "left to ring out";
+
+    const auto asked = std::chrono::steady_clock::now();
+    monitor->Signal(SIGTERM);
+    const auto status = monitor->Wait(6s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    std::cout << "from SIGTERM to the end: " << took.count() << " ms\n";
+    EXPECT_EQ(status, 0) << "still running or ended badly after " << took.count() << " ms";
+    // Within the engine's 4000 ms wait for its thread, though the far end may swallow the
+    // answer to the engine's wake-up.
+    EXPECT_LT(took, 4000ms);
+    EXPECT_TRUE(server_.WaitForReleases(1, 5s)) << "the registration was not released";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RemoteCapiStall,
+    ::testing::Values(StallCase{"HalfAFrame", {0x80, 0x2A, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      StallCase{"EmptyFrame", {0x80, 0x00, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the status says, line by line, from the monitor component alone.
+class RemoteCapiStatus : public RemoteCapiRun {
+  protected:
+    using RemoteCapiRun::RemoteCapiRun;
+
+    std::unique_ptr<os::testing::ChildPipe> StartProbe() {
+        fs::copy_file(LINE_PROBE, folder_ + "/probe");
+        auto probe = std::make_unique<os::testing::ChildPipe>(
+            std::vector<std::string>{folder_ + "/probe", "30"}, Env());
+        EXPECT_EQ(probe->WaitForLine("open=", 30s), "open=true text=OK");
+        EXPECT_TRUE(server_.WaitForMessage(kListenReq));
+        EXPECT_EQ(probe->WaitForLine("state=", 30s), "state=0,1 text=OK") << "listening";
+        return probe;
+    }
+
+    // The next state line, and how long it took to come.
+    std::pair<std::string, std::chrono::milliseconds> NextState(os::testing::ChildPipe& probe,
+                                                                std::chrono::seconds limit) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto line = probe.WaitForLine("state=", limit);
+        return {line.value_or("(none)"), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - start)};
+    }
+
+    static std::string Lost(int can_reject) {
+        return "state=0," + std::to_string(can_reject) + " text=" + kLineLostText;
+    }
+};
+
+TEST_F(RemoteCapiStatus, AFrameLeftUnfinishedForTheSilenceLimitLosesTheLineUntilItIsBack) {
+    keepalive_ = "1,1,1";  // two seconds
+    auto probe = StartProbe();
+    server_.SendRaw({0x80, 0x2A, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const auto [line, took] = NextState(*probe, 15s);
+    EXPECT_EQ(line, Lost(0));
+    EXPECT_GE(took, 1500ms);
+    std::cout << "an unfinished frame counted as a lost line after " << took.count() << " ms\n";
+    // The far end still answers: registered again, listening again.
+    EXPECT_EQ(probe->WaitForLine("state=0,1 text=OK", 30s), "state=0,1 text=OK");
+    EXPECT_EQ(server_.Registrations(), 2);
+    probe->CloseInput();
+    EXPECT_EQ(probe->Wait(30s), 0);
+}
+
+// The far end behind a veth pair in a namespace of the test's own; it falls silent when its
+// link goes down, without closing anything.
+class SilentFarEnd {
+  protected:
+    remote_capi::TestNetwork network_;
+};
+
+class RemoteCapiSilence : protected SilentFarEnd, public RemoteCapiStatus {
+  protected:
+    RemoteCapiSilence() : RemoteCapiStatus(FarAddress(network_), network_.Namespace()) {}
+
+    void SetUp() override {
+        if (!network_.Error().empty()) {
+            GTEST_SKIP() << network_.Error();
+        }
+        RemoteCapiStatus::SetUp();
+    }
+
+    static std::string FarAddress(const remote_capi::TestNetwork& n) {
+        return n.Error().empty() ? n.FarAddress() : "127.0.0.1";
+    }
+};
+
+TEST_F(RemoteCapiSilence, AFarEndThatFallsSilentIsSeenWithinItsLimitsAndHeardOnceBack) {
+    keepalive_ = "2,1,2";  // four seconds
+    auto probe = StartProbe();
+    server_.OfferCall(0x0701, "0301234567", "5551234", 16);
+    ASSERT_EQ(probe->WaitForLine("call="), "call=0301234567,5551234,16,telephony");
+    ASSERT_TRUE(server_.WaitForMessage(kAlertReq));
+
+    ASSERT_TRUE(network_.SetFarLink(false));
+    // The ringing call ends (idle again), then the listen.
+    const auto [first, took] = NextState(*probe, 20s);
+    EXPECT_EQ(first, Lost(1));
+    EXPECT_EQ(NextState(*probe, 5s).first, Lost(0));
+    std::cout << "a silent far end was seen after " << took.count() << " ms\n";
+    EXPECT_GE(took, 3000ms) << "before the far end had been silent for its limits";
+    EXPECT_LT(took, 10000ms);
+
+    ASSERT_TRUE(network_.SetFarLink(true));
+    EXPECT_EQ(probe->WaitForLine("state=0,1 text=OK", 30s), "state=0,1 text=OK");
+    EXPECT_EQ(server_.Count(kListenReq), 2);
+    probe->CloseInput();
+    EXPECT_EQ(probe->Wait(30s), 0);
+}
+
+// A line lost and registered again under another library ApplID, then a second application
+// handed the library's freed one: each application keeps its own ApplID and its own messages.
+TEST_F(RemoteCapiRun, ARegistrationAgainUnderAnotherNumberKeepsApartFromANewOneHandedTheOld) {
+    const uint16_t first = server_.ApplId();
+    const uint16_t other = server_.SecondApplId();
+    server_.HandOut({first, other, first});
+    fs::copy_file(TWO_APPS_PROBE, folder_ + "/probe");
+    os::testing::ChildPipe probe({folder_ + "/probe"}, Env());
+    const auto a = probe.WaitForLine("first=", 30s);
+    ASSERT_TRUE(a.has_value());
+    const std::string a_id = a->substr(6);
+    EXPECT_EQ(probe.WaitForLine("first got", 20s), "first got 0581 appl=" + a_id);
+
+    server_.GoAway();
+    EXPECT_EQ(probe.WaitForLine("first got", 20s), "first got 0581 appl=" + a_id) << "lost";
+    ASSERT_TRUE(server_.ComeBack());
+    ASSERT_TRUE(server_.WaitForRegistrations(2, 30s));
+    EXPECT_EQ(probe.WaitForLine("first got", 20s), "first got 0581 appl=" + a_id) << "back";
+
+    probe.Write("second\n");
+    const auto b = probe.WaitForLine("second", 30s);
+    ASSERT_TRUE(b.has_value());
+    ASSERT_TRUE(b->starts_with("second=")) << *b;
+    const std::string b_id = b->substr(7);
+    EXPECT_NE(b_id, a_id);
+    EXPECT_EQ(probe.WaitForLine("second got", 20s), "second got 0581 appl=" + b_id);
+
+    // A call on the first application's connection reaches the first application alone.
+    server_.SendRawTo(other, server_.CallFrame(0x0801, "0301234567", "5551234", 16));
+    EXPECT_EQ(probe.ReadLine(10s), "first got 0282 appl=" + a_id);
+    server_.SendRawTo(first, server_.CallFrame(0x0802, "0301234567", "5551234", 16));
+    EXPECT_EQ(probe.ReadLine(10s), "second got 0282 appl=" + b_id);
 
     probe.CloseInput();
     EXPECT_EQ(probe.Wait(30s), 0);
