@@ -250,7 +250,7 @@ std::optional<TableDamage> CheckMemos(ReadFile& dbf, const Header& h, std::uint3
                 if (!block) {
                     return TableDamage{
                         {},
-                        "de memoverwijzing van record " + std::to_string(recno) + " is geen getal"};
+                        "de memoverwijzing van record " + std::to_string(recno) + " is onleesbaar"};
                 }
                 if (*block == 0) {
                     continue;
