@@ -126,7 +126,7 @@ TEST_F(KlapperCoreTest, ATableHeldByAnotherUserIsNotPackedButOpensShared) {
     KlapperCore& k = Start();
     // One box, naming the file and why; the pack that needs the exclusive open says nothing.
     const std::vector<std::string> boxes = port.Boxes();
-    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(boxes[0].rfind("error: Wissen: Fout bij openen klapper: belverintel.DBF: ", 0), 0u)
         << boxes[0];
     EXPECT_NE(boxes[0].find("is open elsewhere"), std::string::npos) << boxes[0];
@@ -147,7 +147,7 @@ TEST_F(KlapperCoreTest, AMissingTableLeavesAClosedBookWhoseCommandsChangeNothing
     // One box, naming the file and why: the pack and the shared open that follow it fail for
     // the same want of the file and say nothing of their own.
     const std::vector<std::string> boxes = port.Boxes();
-    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(boxes[0].rfind("error: Wissen: Fout bij openen klapper: belverintel.DBF: ", 0), 0u)
         << boxes[0];
     EXPECT_NE(boxes[0].find("does not exist"), std::string::npos) << boxes[0];
@@ -187,7 +187,7 @@ TEST_F(KlapperCoreTest, ACutBookIsKeptToldAndOnlyRead) {
 
     KlapperCore& k = Start();
     const std::vector<std::string> boxes = port.Boxes();
-    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(boxes[0].rfind("error: De klapper belverintel.DBF is beschadigd: het bestand is "
                              "afgekapt: de kop telt 7 records, het bestand bevat er 5. Het "
                              "bestand wordt niet opgeschoond of herschreven, alleen gelezen. Een "

@@ -164,7 +164,7 @@ TEST_F(TelefoonLogTest, TableHeldByAnotherOpenIsShownWhole) {
 
     // One box, naming the file and why; the pack that needs the exclusive open says nothing.
     const std::vector<std::string> errors = port.Of("error");
-    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     EXPECT_EQ(errors[0].rfind("Wissen: Fout bij openen:belverinlog.DBF: IDAPI Error : 10024", 0),
               0u)
         << errors[0];
@@ -190,7 +190,7 @@ TEST_F(TelefoonLogTest, MissingTableLeavesAClosedWindowWithOneReport) {
     // One box, naming the file and why: the pack and the shared open that follow it fail for
     // the same want of the file and say nothing of their own.
     const std::vector<std::string> errors = port.Of("error");
-    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     EXPECT_EQ(errors[0].rfind("Wissen: Fout bij openen:belverinlog.DBF: IDAPI Error : 10024", 0),
               0u)
         << errors[0];
@@ -275,7 +275,7 @@ TEST_F(TelefoonLogTest, ADamagedLogIsKeptToldAndOnlyRead) {
         TelefoonLog& l = Start();
 
         const std::vector<std::string> errors = port.Of("error");
-        ASSERT_EQ(errors.size(), 1u) << errors.back();
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
         EXPECT_EQ(errors[0].rfind("Het logboek belverinlog.DBF is beschadigd: " + c.says, 0), 0u)
             << errors[0];
         EXPECT_TRUE(port.Of("exception").empty());
@@ -334,7 +334,7 @@ TEST_F(TelefoonLogTest, WipingADamagedLogMakesItWritableAgain) {
 
     std::vector<std::string> errors;
     l.WisAlles(errors);
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     EXPECT_FALSE(l.Damage().has_value());
     EXPECT_EQ(RecordsInFile(Real(), LogPath()), 0);
     l.t1().Append();
