@@ -292,6 +292,8 @@ TEST_F(TelefoonLogTest, ADamagedLogIsKeptToldAndOnlyRead) {
         ASSERT_TRUE(l.Damage().has_value());
         if (c.readable >= 0) {
             ASSERT_TRUE(l.t1().Active());
+            EXPECT_TRUE(port.Of("message").empty()) << "the indexes are made for reading";
+            EXPECT_EQ(l.Order(3), 4);
             EXPECT_EQ(Column("NAAM").size(), static_cast<std::size_t>(c.readable));
             EXPECT_EQ(port.counter, "Aantal records: " + std::to_string(c.readable));
             EXPECT_ANY_THROW({
