@@ -57,6 +57,11 @@ class LogAdapter final : public RoadCallLog {
     explicit LogAdapter(book::TelefoonLog& log) : log_(log) {}
 
     void Append(const telefoonrecordtype& b, bool meteenopslaan) override {
+        // A log found damaged at start is only read: its rows wait, told why in Dutch.
+        if (log_.Damage()) {
+            throw LogRefused(LogFault::Other, "het logboek " + log_.Damage()->dbfName +
+                                                  " is beschadigd en wordt alleen gelezen");
+        }
         try {
             Write(b, meteenopslaan);
         } catch (const xbase::EDBEngineError& e) {

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <exception>
-#include <fstream>
 
 #include "platform/db/field.h"
 #include "xbase/engine_api.h"
 #include "xbase/table.h"
+#include "xbase/table_soundness.h"
 #include "xbase/xbase_env.h"
 
 namespace setup {
@@ -116,33 +116,19 @@ CarriedTable PhoneBookTable(const std::string& tableName) {
         false};
 }
 
-TableCounts ReadTableCounts(const std::string& path) {
-    TableCounts counts;
-    std::ifstream in(path, std::ios::binary);
-    unsigned char prefix[12] = {};
-    if (!in.read(reinterpret_cast<char*>(prefix), sizeof prefix)) {
-        return counts;
-    }
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<std::uint64_t>(in.tellg());
-    counts.counted =
-        static_cast<std::uint32_t>(prefix[4]) | static_cast<std::uint32_t>(prefix[5]) << 8 |
-        static_cast<std::uint32_t>(prefix[6]) << 16 | static_cast<std::uint32_t>(prefix[7]) << 24;
-    const unsigned headerLength = prefix[8] | prefix[9] << 8;
-    const unsigned recordLength = prefix[10] | prefix[11] << 8;
-    if (recordLength == 0) {
-        return counts;
-    }
-    counts.held = size > headerLength ? (size - headerLength) / recordLength : 0;
-    counts.read = true;
-    return counts;
-}
-
 DamagedTable::DamagedTable(const std::string& table, const std::string& what)
     : std::runtime_error("De oude " + table + " is beschadigd: " + what) {}
 
 bool CarryOver(const CarriedTable& table, const std::string& oldDir, const std::string& newDir,
                SetupPort& port, std::string& error) {
+    // What the old table's files say they hold, against what they hold: a damaged table is not
+    // carried as if it were whole.
+    const xbase::TableSoundness soundness = xbase::CheckTableSoundness(oldDir + table.tableName);
+    if (soundness.damage) {
+        error = DamagedTable(table.messageName, soundness.damage->Text(table.tableName)).what();
+        port.ErrorBox(error);
+        return false;
+    }
     xbase::TTable oldtable;
     xbase::TTable newtable;
     try {
@@ -155,19 +141,6 @@ bool CarryOver(const CarriedTable& table, const std::string& oldDir, const std::
         error =
             DamagedTable(table.messageName, "de tabel is niet te openen (" + EngineReason(e) + ")")
                 .what();
-        return false;
-    }
-    // What the old table says it holds, against what its file holds: a cut file is not carried
-    // as if it were whole.
-    const TableCounts counts = ReadTableCounts(oldDir + table.tableName);
-    if (counts.read && counts.counted > counts.held) {
-        error =
-            DamagedTable(table.messageName,
-                         "het bestand is afgekapt: de kop telt " + std::to_string(counts.counted) +
-                             " records, het bestand bevat er " + std::to_string(counts.held))
-                .what();
-        port.ErrorBox(error);
-        oldtable.Close();
         return false;
     }
     try {
@@ -185,9 +158,9 @@ bool CarryOver(const CarriedTable& table, const std::string& oldDir, const std::
         {
             HiddenDeleted shown(false);
             const int walked = Walk(oldtable);
-            if (counts.read && static_cast<std::uint64_t>(walked) != counts.counted) {
+            if (soundness.exists && static_cast<std::uint64_t>(walked) != soundness.counted) {
                 throw DamagedTable(table.messageName, "de kop telt " +
-                                                          std::to_string(counts.counted) +
+                                                          std::to_string(soundness.counted) +
                                                           " records, er zijn er " +
                                                           std::to_string(walked) + " gelezen");
             }

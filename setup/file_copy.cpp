@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "xbase/whole_file_copy.h"
+
 namespace setup {
 
 namespace fs = std::filesystem;
@@ -24,25 +26,6 @@ constexpr unsigned long long kNearlyFullBytes = 1ull << 20;
 
 std::string Reason(int error) {
     return error == ENOSPC || error == EDQUOT ? std::string(kDiskFullText) : std::strerror(error);
-}
-
-bool SyncedWhole(const std::string& path, off_t size, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat copied {};
-    bool ok = ::fstat(fd, &copied) == 0 && ::fsync(fd) == 0;
-    if (!ok) {
-        error = Reason(errno);
-    } else if (copied.st_size != size) {
-        error = "kopie onvolledig (" + std::to_string(copied.st_size) + " van " +
-                std::to_string(size) + " bytes)";
-        ok = false;
-    }
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -64,19 +47,12 @@ bool CopyFileKeepingMode(const std::string& from, const std::string& to, unsigne
         error = std::strerror(errno);
         return false;
     }
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        error = ec.category() == std::generic_category() || ec.category() == std::system_category()
-                    ? Reason(ec.value())
-                    : ec.message();
-        fs::remove(to, ec);  // a partial program file would pass for an installation
-        return false;
-    }
-    // A full disk can cut a copy short without the copy saying so, or only say so when the
-    // data reaches the disk: the copy counts once it is on disk whole.
-    if (!SyncedWhole(to, source.st_size, error)) {
-        fs::remove(to, ec);
+    // A full disk can cut a write short without a reason, or give one only at the next write or
+    // when the data reaches the disk: the copy carries on until it is on disk whole or refused.
+    // A partial program file would pass for an installation: a failed copy leaves nothing.
+    const xbase::CopyResult copied = xbase::CopyWholeFile(from, to);
+    if (!copied.Whole()) {
+        error = copied.error > 0 ? Reason(copied.error) : copied.reason;
         return false;
     }
     const mode_t bits = mode != 0 ? static_cast<mode_t>(mode) : (source.st_mode & 07777);

@@ -14,6 +14,7 @@
 #include "setup/carry_over.h"
 #include "setup/file_copy.h"
 #include "setup/update_backup.h"
+#include "xbase/table_soundness.h"
 
 namespace setup {
 
@@ -98,6 +99,22 @@ const InstallEntry* ReplacedTable(const InstallList& list, std::string_view tabl
         }
     }
     return nullptr;
+}
+
+// The first of the table's files (the DBF, its memo file) that has no whole copy in `backup`;
+// empty when every one has.
+std::string FileWithoutBackup(const std::string& table, const std::string& backup) {
+    for (const std::string& file : xbase::TableFiles(table)) {
+        const std::string name = fs::path(file).filename().string();
+        std::error_code ec;
+        std::error_code keptEc;
+        const auto size = fs::file_size(file, ec);
+        const auto kept = fs::file_size(rtl::ResolveCaseInsensitive(backup, name), keptEc);
+        if (ec || keptEc || kept != size) {
+            return name;
+        }
+    }
+    return {};
 }
 
 std::string DiskFullLine(const std::string& target) {
@@ -265,14 +282,16 @@ UpdateResult UpdateInstallation(const InstallContext& context, SetupPort& port) 
         }
         std::string why;
         bool copied = false;
-        if (Exists(backup + step.table.tableName)) {
+        const std::string unsaved =
+            FileWithoutBackup(rtl::ResolveCaseInsensitive(target, step.table.tableName), backup);
+        if (unsaved.empty()) {
             try {
                 copied = CarryOver(step.table, backup, stagingDir, port, why);
             } catch (const std::exception& e) {
                 why = e.what();
             }
         } else {
-            why = "Geen backup van de oude " + step.table.messageName;
+            why = "Geen backup van de oude " + step.table.messageName + " (" + unsaved + ")";
         }
         if (copied) {
             port.Line(step.good);

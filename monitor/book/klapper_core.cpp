@@ -1,8 +1,10 @@
 #include "monitor/book/klapper_core.h"
 
+#include <ctime>
 #include <exception>
 #include <utility>
 
+#include "monitor/book/open_failure_text.h"
 #include "monitor/settings.h"
 #include "platform/db/data_source.h"
 #include "platform/db/field.h"
@@ -83,11 +85,22 @@ KlapperCore::~KlapperCore() {
 }
 
 template <typename Step>
-void KlapperCore::Guarded(const char* text, Step step) {
+bool KlapperCore::Guarded(const char* text, Step step) {
     try {
         step();
+        return true;
     } catch (const std::exception& error) {
         port_.ErrorBox(std::string(text) + error.what() + "  ");
+        return false;
+    }
+}
+
+std::optional<std::string> KlapperCore::OpenTable() {
+    try {
+        t2_->Open();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return OpenFailureText(kTableFile, error);
     }
 }
 
@@ -130,14 +143,37 @@ void KlapperCore::Create() {
     {
         ControlsHeld held(*t2_);
         Guarded(kCloseError, [&] { t2_->Close(); });
-        t2_->SetExclusive(true);
-        Guarded(kOpenError, [&] { t2_->Open(); });
-        Guarded("Fout bij Pack klapper :", [&] { a2_->Pack(); });
+        // A damaged phone book is neither packed nor written: its files are copied first, and it
+        // is only read, so that what it still holds stays readable.
+        std::vector<std::string> indexFiles;
+        for (int n = 0; n < kKlapperIndexes; ++n) {
+            indexFiles.push_back(folder_ + KlapperIndexFile(n));
+        }
+        damage_ = KeepDamagedTable(folder_ + kTableFile, indexFiles, std::time(nullptr));
+        std::optional<std::string> openFailure;
+        if (!damage_) {
+            t2_->SetExclusive(true);
+            openFailure = OpenTable();
+            if (openFailure) {
+                port_.ErrorBox(kOpenError + *openFailure + "  ");
+            } else {
+                Guarded("Fout bij Pack klapper :", [&] { a2_->Pack(); });
+            }
+        }
         t2_->Close();
         t2_->SetExclusive(false);
-        Guarded(kOpenError, [&] { t2_->Open(); });
+        t2_->SetReadonly(damage_.has_value());
+        const std::optional<std::string> failure = OpenTable();
+        if (damage_) {
+            port_.ErrorBox(damage_->Notice("De klapper", failure));
+        } else if (failure && failure != openFailure) {
+            // A shared open that fails as the exclusive one did has nothing new to tell.
+            port_.ErrorBox(kOpenError + *failure + "  ");
+        }
         indexenmaken();
-        Guarded(kReindexError, [&] { a2_->Reindex(); });
+        if (t2_->Active() && !damage_) {
+            Guarded(kReindexError, [&] { a2_->Reindex(); });
+        }
     }
     SetCount();
 }
@@ -211,15 +247,27 @@ void KlapperCore::Wisregel1Click() {
         ControlsHeld held(*t2_);
         Guarded(kCloseError, [&] { t2_->Close(); });
         t2_->SetExclusive(true);
+        // The user asked for an empty phone book: a damaged one, whose files were kept at
+        // start, too.
+        t2_->SetReadonly(false);
         t2_->SetIndexName("");
-        Guarded(kOpenError, [&] { t2_->Open(); });
-        Guarded("Fout bij wissen :", [&] { a2_->Zap(); });
+        std::optional<std::string> openFailure = OpenTable();
+        if (openFailure) {
+            port_.ErrorBox(kOpenError + *openFailure + "  ");
+        } else if (Guarded("Fout bij wissen :", [&] { a2_->Zap(); })) {
+            damage_.reset();
+        }
         t2_->Close();
         t2_->SetExclusive(false);
-        Guarded(kOpenError, [&] { t2_->Open(); });
+        t2_->SetReadonly(damage_.has_value());
+        if (std::optional<std::string> failure = OpenTable(); failure && failure != openFailure) {
+            port_.ErrorBox(kOpenError + *failure + "  ");
+        }
         a2_->CloseIndexes();
         indexenmaken();
-        Guarded(kReindexError, [&] { a2_->Reindex(); });
+        if (t2_->Active() && !damage_) {
+            Guarded(kReindexError, [&] { a2_->Reindex(); });
+        }
         if (t2_->Active()) {
             t2_->First();
         }

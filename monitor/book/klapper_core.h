@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "monitor/book/damaged_table_guard.h"
 #include "monitor/book/klapper_port.h"
 #include "monitor/book/klapper_tables.h"
 #include "monitor/book/number_lookup.h"
@@ -52,9 +54,13 @@ class KlapperCore {
     db::TDataSource& DataSource2() { return *dataSource2_; }
 
     // Start-up: packs the table while it is the only user, opens it shared and makes the
-    // index files. A step that fails is reported and start-up goes on; a table that does
-    // not open stays closed.
+    // index files. A step that fails is reported, naming the file and the reason, and start-up
+    // goes on; a step that cannot run for want of the open before it says nothing; a table
+    // that does not open stays closed. A damaged table (xbase/table_soundness.h) is not packed:
+    // its files are copied, the user is told, and it opens shared read-only.
     void Create();
+    // The damage found at start-up, while the phone book is only read; empty for a sound one.
+    const std::optional<KeptDamagedTable>& Damage() const { return damage_; }
     // Makes the thirteen index files and selects the stored sort order.
     void indexenmaken();
 
@@ -76,7 +82,8 @@ class KlapperCore {
     int CheckedFilter() const { return checkedFilter_; }
     const std::string& FiltersCaption() const { return filtersCaption_; }
 
-    // "Alles wissen": after the question, empties the table and makes its indexes again.
+    // "Alles wissen": after the question, empties the table (a damaged one too, which is then
+    // whole and written again) and makes its indexes again.
     void Wisregel1Click();
 
     // Adds the caller, or overwrites the entry with the same number after asking; `source`
@@ -106,7 +113,9 @@ class KlapperCore {
 
   private:
     template <typename Step>
-    void Guarded(const char* text, Step step);
+    bool Guarded(const char* text, Step step);
+    // Opens the table; what failed, naming the file and the reason.
+    std::optional<std::string> OpenTable();
     bool RequireOpen();
     void SetCount();
     void Store(const KlapperBeller& beller);
@@ -127,6 +136,7 @@ class KlapperCore {
     std::string filtersCaption_ = "Filters";
     std::string countLabel_;
     bool countHeld_ = false;
+    std::optional<KeptDamagedTable> damage_;
 };
 
 }  // namespace book

@@ -1,8 +1,10 @@
 #include "monitor/book/telefoon_log.h"
 
+#include <ctime>
 #include <limits>
 #include <utility>
 
+#include "monitor/book/open_failure_text.h"
 #include "monitor/settings.h"
 #include "platform/db/field.h"
 
@@ -59,12 +61,31 @@ void TelefoonLog::Report(const std::exception& e) {
     port_.ShowException(MessageOf(e));
 }
 
-void TelefoonLog::Guarded(const char* prefix, const std::function<void()>& step) {
+bool TelefoonLog::Guarded(const char* prefix, const std::function<void()>& step) {
     try {
         step();
+        return true;
     } catch (const std::exception& e) {
         port_.ErrorBox(std::string(prefix) + MessageOf(e) + "  ");
+        return false;
     }
+}
+
+std::optional<std::string> TelefoonLog::OpenTable() {
+    try {
+        t1_.Open();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return OpenFailureText(kLogTableName, e);
+    }
+}
+
+std::vector<std::string> TelefoonLog::IndexFiles() const {
+    std::vector<std::string> files;
+    for (const LogIndex& index : kLogIndexes) {
+        files.push_back(programDir_ + std::string(index.file));
+    }
+    return files;
 }
 
 void TelefoonLog::FormCreate() {
@@ -83,17 +104,41 @@ void TelefoonLog::FormCreate() {
         controlsDisabled = true;
 
         Guarded("Wissen: Fout bij sluiten log:", [this] { t1_.Close(); });
-        Guarded("Wissen: Fout bij openen:", [this] {
+        // A damaged log is neither packed nor written: its files are copied first, and it is
+        // only read, so that what it still holds stays readable.
+        damage_ = KeepDamagedTable(programDir_ + kLogTableName, IndexFiles(), std::time(nullptr));
+        std::optional<std::string> openFailure;
+        if (!damage_) {
             t1_.SetExclusive(true);
-            t1_.Open();
-        });
-        Guarded("Fout bij Pack Table :", [this] { a1_.Pack(); });
+            openFailure = OpenTable();
+            if (openFailure) {
+                port_.ErrorBox("Wissen: Fout bij openen:" + *openFailure + "  ");
+            } else {
+                Guarded("Fout bij Pack Table :", [this] { a1_.Pack(); });
+            }
+        }
 
         t1_.Close();
         t1_.SetExclusive(false);
-        t1_.Open();
+        t1_.SetReadonly(damage_.has_value());
+        const std::optional<std::string> failure = OpenTable();
+        if (damage_) {
+            port_.ErrorBox(damage_->Notice("Het logboek", failure) +
+                           " Nieuwe oproepen worden bewaard en niet in dit bestand gezet.");
+        } else if (failure && failure != openFailure) {
+            // A shared open that fails as the exclusive one did has nothing new to tell.
+            port_.ShowException(*failure);
+        }
+        if (failure) {
+            controlsDisabled = false;
+            t1_.EnableControls();
+            port_.LoadGridLayout(kLogGridName);
+            return;
+        }
         indexmaken();
-        Guarded("Fout bij Reindex log :", [this] { a1_.Reindex(); });
+        if (!damage_) {
+            Guarded("Fout bij Reindex log :", [this] { a1_.Reindex(); });
+        }
         controlsDisabled = false;
         t1_.EnableControls();
 
@@ -228,25 +273,36 @@ void TelefoonLog::WisAlles(std::vector<std::string>& errors) {
     const auto guarded = [&](const char* prefix, const std::function<void()>& step) {
         try {
             step();
+            return true;
         } catch (const std::exception& e) {
             errors.push_back(std::string(prefix) + MessageOf(e) + "  ");
+            return false;
         }
     };
     t1_.DisableControls();
     try {
         guarded("Fout bij sluiten log:", [this] { t1_.Close(); });
         t1_.SetExclusive(true);
+        // The user asked for an empty log: a damaged one, whose files were kept at start, too.
+        t1_.SetReadonly(false);
         // The natural order, as the order number 0 selects it.
         t1_.SetIndexName("");
-        guarded("Fout bij openen:", [this] { t1_.Open(); });
-        guarded("Fout bij alles wissen :", [this] { a1_.Zap(); });
+        std::optional<std::string> failure = OpenTable();
+        if (failure) {
+            errors.push_back("Fout bij openen:" + *failure + "  ");
+        } else if (guarded("Fout bij alles wissen :", [this] { a1_.Zap(); })) {
+            damage_.reset();
+        }
 
         t1_.Close();
         t1_.SetExclusive(false);
+        t1_.SetReadonly(damage_.has_value());
         t1_.Open();
         a1_.CloseIndexes();
         indexmaken();
-        guarded("Fout bij Reindex log :", [this] { a1_.Reindex(); });
+        if (!damage_) {
+            guarded("Fout bij Reindex log :", [this] { a1_.Reindex(); });
+        }
         t1_.First();
     } catch (...) {
         t1_.EnableControls();

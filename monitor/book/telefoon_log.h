@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "monitor/book/damaged_table_guard.h"
 #include "monitor/book/log_filters.h"
 #include "monitor/book/log_indexes.h"
 #include "monitor/book/telefoon_log_port.h"
@@ -38,8 +40,14 @@ class TelefoonLog {
     xbase::TXbaseEnv& XbaseEnv1() { return xbaseEnv1_; }
 
     // Packs the table while exclusive, opens it shared, builds the indexes and restores the
-    // layouts. Reports every failure itself; never raises.
+    // layouts. A damaged table (xbase/table_soundness.h) is not packed: its files are copied, the
+    // user is told, and it opens shared read-only, so that every write to it is refused (the
+    // monitor's rows then wait in its backlog). Reports every failure itself, naming the file
+    // and the reason; a step that cannot run for want of the open before it says nothing.
+    // Never raises.
     void FormCreate();
+    // The damage found at start-up, while the log is only read; empty for a sound log.
+    const std::optional<KeptDamagedTable>& Damage() const { return damage_; }
     // Builds the nine index files and selects the stored sort order.
     void indexmaken();
     // Stores the settings when the window closes; never raises.
@@ -54,7 +62,8 @@ class TelefoonLog {
     void FilterOp(int n);
     // "Filters uit": filtering off, the filter text kept.
     void FiltersUit();
-    // "Wis alles" after the question: empties the table while exclusive, opens it shared and
+    // "Wis alles" after the question: empties the table while exclusive (a damaged one too, which
+    // is then whole and written again), opens it shared and
     // makes the indexes again in the sort order stored at the last close. The guarded steps'
     // failures ("prefix", message, two blanks) are added to `errors` rather than shown, since a
     // box would let calls in while the table is closed; the caller shows them afterwards.
@@ -72,8 +81,12 @@ class TelefoonLog {
     static int SortChoice();
 
   private:
-    // Runs `step`; a failure shows `prefix`, the message and two blanks in an error box.
-    void Guarded(const char* prefix, const std::function<void()>& step);
+    // Runs `step`; a failure shows `prefix`, the message and two blanks in an error box. False
+    // when it failed.
+    bool Guarded(const char* prefix, const std::function<void()>& step);
+    // Opens the table; what failed, naming the file and the reason.
+    std::optional<std::string> OpenTable();
+    std::vector<std::string> IndexFiles() const;
     void Report(const std::exception& e);
 
     std::string programDir_;
@@ -85,6 +98,7 @@ class TelefoonLog {
     xbase::TXbase a1_;
     std::array<std::int8_t, kLogIndexCount> orders_{};
     bool posting_insert_ = false;
+    std::optional<KeptDamagedTable> damage_;
 };
 
 }  // namespace book

@@ -441,7 +441,24 @@ TEST_F(InstallationTest, ADamagedOldTableFailsTheUpdateAndLeavesTheFolderByteEqu
                              fs::file_size(target + "belverintel.FPT") / 2);
          },
          "Telefoonklapper bijgewerkt", "FOUT: Telefoonklapper bijwerken",
-         "De oude belverintel.dbf is beschadigd: het memo van record "},
+         "De oude belverintel.dbf is beschadigd: belverintel.FPT: het memobestand is afgekapt ("},
+        {"the call log's memo file gone", [&] { fs::remove(target + "belverinlog.FPT"); },
+         "Logfile bijgewerkt", "FOUT: Logfile bijwerken",
+         "De oude belverinlog.dbf is beschadigd: belverinlog.FPT: het memobestand ontbreekt"},
+        {"a phone-book record pointing past the memo file's end",
+         [&] {
+             std::fstream f(target + "belverintel.DBF",
+                            std::ios::in | std::ios::out | std::ios::binary);
+             char head[12];
+             f.read(head, sizeof head);
+             const int headerLength =
+                 static_cast<unsigned char>(head[8]) | static_cast<unsigned char>(head[9]) << 8;
+             // The memo pointer of the first record: the field after OMSCHR, 592 bytes in.
+             f.seekp(headerLength + 1 + 592);
+             f.write("0009999999", 10);
+         },
+         "Telefoonklapper bijgewerkt", "FOUT: Telefoonklapper bijwerken",
+         "De oude belverintel.dbf is beschadigd: belverintel.FPT: het memobestand is afgekapt ("},
     };
     WriteDistribution(StandardFiles("programma 2"), "2.0");
     for (const Case& c : cases) {
@@ -586,6 +603,72 @@ TEST_F(InstallationTest, ARetryAfterAFullDiskSucceedsOnceTheMissingSpaceIsFree) 
     EXPECT_TRUE(Has(port.lines, "Telefoonklapper bijgewerkt"));
     EXPECT_EQ(Read(target + "belverin"), "programma 2");
     EXPECT_FALSE(fs::exists(target + "backup.1"));
+}
+
+// A disk that fills during the backup cuts a copy short: the copy carries on until the disk
+// refuses it, and the update says the disk is full, not that the old tables are damaged. The
+// carry-over takes no table with a file whose backup is missing.
+TEST_F(InstallationTest, ADiskFullDuringTheBackupIsNamedAsAFullDisk) {
+    const std::string disk = root + "schijf/";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    target = disk + "doel/";
+    fs::create_directories(target);
+    InstallFirstVersion();
+    FillOldTables(30, 20);
+    // A call log whose memos make up most of what the backup copies.
+    const xbase::EngineApi& e = library->Api();
+    ASSERT_NE(e.sx_Use((target + "belverinlog.DBF").c_str(), nullptr, SX_EXCLUSIVE, SX_FOX), 0);
+    for (int i = 0; i < 160; ++i) {
+        ASSERT_EQ(e.sx_AppendEx(), 0);
+        e.sx_Replace("NUMMER", SX_R_CHAR, ("07" + std::to_string(i)).c_str());
+        e.sx_Replace("MEMO", SX_R_MEMO,
+                     std::string(100000, static_cast<char>('a' + i % 26)).c_str());
+    }
+    e.sx_Commit();
+    e.sx_Close();
+    WriteDistribution(StandardFiles("programma 2"), "2.0");
+    const std::uint64_t memo = fs::file_size(target + "belverinlog.FPT");
+    ASSERT_GT(memo, 15u << 20);
+
+    // Room for everything the backup copies before the call log's memo file, and half of that.
+    std::uint64_t before = 0;
+    for (const Listed& file : StandardFiles("")) {
+        if (file.name == "belverinlog.FPT") {
+            break;
+        }
+        before += fs::file_size(target + file.name);
+    }
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &st), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    const std::uint64_t fill = free - before - memo / 2 - (256u << 10);
+    {
+        std::ofstream out(disk + "vulling", std::ios::binary);
+        const std::string block(1 << 20, 'v');
+        for (std::uint64_t n = 0; n < fill; n += block.size()) {
+            out.write(block.data(), static_cast<std::streamsize>(
+                                        std::min<std::uint64_t>(block.size(), fill - n)));
+        }
+    }
+    const Files kept = Tree(target, true);
+
+    ASSERT_TRUE(RunSetup(target, {false}));
+    EXPECT_TRUE(Failed());
+    EXPECT_TRUE(Has(port.lines, "FOUT bij backup maken: belverinlog.FPT")) << Lines(port.lines);
+    EXPECT_TRUE(HasLineWith("FOUT: de schijf van " + target + " is vol")) << Lines(port.lines);
+    EXPECT_FALSE(HasLineWith("beschadigd")) << Lines(port.lines);
+    EXPECT_TRUE(Has(port.lines, "Geen backup van de oude belverinlog.dbf (belverinlog.FPT)"))
+        << Lines(port.lines);
+    EXPECT_FALSE(Has(port.lines, "Logfile bijgewerkt")) << Lines(port.lines);
+    EXPECT_TRUE(Has(port.lines, "De oude installatie is ongewijzigd"));
+    EXPECT_TRUE(Tree(target, true) == kept);
 }
 
 // A run stopped before its move leaves a backup marked as its own: the next run takes it away

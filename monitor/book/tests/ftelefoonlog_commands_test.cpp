@@ -303,7 +303,8 @@ TEST_F(LogCommandsTest, WisAllesEmptiesTheLogInTheStoredSortOrder) {
 TEST_F(LogCommandsTest, WisAllesShowsItsFailuresOnceTheLogIsOpenAgain) {
     MakeLog({Row("2024-03-01", "0201", "Jansen", "Utrecht")});
     TfTelefoonLog& w = Open();
-    // A second user holds the table: the exclusive open fails, and with it the emptying.
+    // A second user holds the table: the exclusive open fails, and with it the emptying, which
+    // says nothing of its own.
     xbase::TTable other;
     other.SetTableType(xbase::ttSXFOX);
     other.SetDatabaseName(folder);
@@ -325,7 +326,6 @@ TEST_F(LogCommandsTest, WisAllesShowsItsFailuresOnceTheLogIsOpenAgain) {
     } watching(t1());
     watching.AnswerMessage(ui::mrYes);
     watching.AnswerMessage(ui::mrOk);
-    watching.AnswerMessage(ui::mrOk);
     watching.AnswerMessage(ui::mrNo);
     w.Wisalles1->trigger();
     std::vector<std::string> texts;
@@ -334,13 +334,12 @@ TEST_F(LogCommandsTest, WisAllesShowsItsFailuresOnceTheLogIsOpenAgain) {
         texts.push_back(shown.text);
         types.push_back(shown.type);
     }
-    ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[1].rfind("Fout bij openen:", 0), 0u) << texts[1];
-    EXPECT_EQ(texts[2].rfind("Fout bij alles wissen :", 0), 0u) << texts[2];
-    EXPECT_EQ(texts[2].substr(texts[2].size() - 2), "  ");
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[1].rfind("Fout bij openen:belverinlog.DBF: ", 0), 0u) << texts[1];
+    EXPECT_NE(texts[1].find("is open elsewhere"), std::string::npos) << texts[1];
+    EXPECT_EQ(texts[1].substr(texts[1].size() - 2), "  ");
     EXPECT_EQ(types[1], ui::MsgDlgType::Error);
-    EXPECT_EQ(types[2], ui::MsgDlgType::Error);
-    EXPECT_EQ(watching.opened, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(watching.opened, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(Shown(), std::vector<std::string>{"0201"});
     other.Close();
 }

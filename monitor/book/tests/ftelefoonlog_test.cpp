@@ -223,9 +223,12 @@ TEST_F(TelefoonLogFormTest, StartUpFailuresReachTheDialogService) {
         EXPECT_EQ(s.buttons, static_cast<unsigned>(ui::mbOK));
         texts.push_back(s.text);
     }
-    ASSERT_EQ(texts.size(), 3u) << "open, pack and the one report of the reopen";
-    EXPECT_EQ(texts[0].rfind("Wissen: Fout bij openen:", 0), 0u);
-    EXPECT_EQ(texts[1].rfind("Fout bij Pack Table :", 0), 0u);
+    // One box, naming the file and why: the pack and the reopen that cannot run without the
+    // file say nothing of their own.
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Wissen: Fout bij openen:belverinlog.DBF: IDAPI Error : 10024", 0), 0u)
+        << texts[0];
+    EXPECT_NE(texts[0].find("does not exist"), std::string::npos) << texts[0];
     EXPECT_FALSE(form->t1().Active());
     for (QAction* item : form->msorteren) {
         EXPECT_FALSE(item->isChecked());

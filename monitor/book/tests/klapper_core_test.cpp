@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,13 +124,13 @@ TEST_F(KlapperCoreTest, ATableHeldByAnotherUserIsNotPackedButOpensShared) {
     e.sx_Select(previous);
 
     KlapperCore& k = Start();
+    // One box, naming the file and why; the pack that needs the exclusive open says nothing.
     const std::vector<std::string> boxes = port.Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].rfind("error: Wissen: Fout bij openen klapper: ", 0), 0u) << boxes[0];
-    EXPECT_EQ(boxes[1].rfind("error: Fout bij Pack klapper :", 0), 0u) << boxes[1];
-    for (const std::string& box : boxes) {
-        EXPECT_EQ(box.substr(box.size() - 2), "  ");
-    }
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("error: Wissen: Fout bij openen klapper: belverintel.DBF: ", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("is open elsewhere"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].substr(boxes[0].size() - 2), "  ");
     EXPECT_TRUE(k.t2().Active());
     EXPECT_EQ(k.CountLabel(), Count(kLive));
     EXPECT_EQ(k.OrderNumber(12), 13);
@@ -142,11 +144,13 @@ TEST_F(KlapperCoreTest, ATableHeldByAnotherUserIsNotPackedButOpensShared) {
 TEST_F(KlapperCoreTest, AMissingTableLeavesAClosedBookWhoseCommandsChangeNothing) {
     fs::remove(TablePath());
     KlapperCore& k = Start();
+    // One box, naming the file and why: the pack and the shared open that follow it fail for
+    // the same want of the file and say nothing of their own.
     const std::vector<std::string> boxes = port.Boxes();
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].rfind("error: Wissen: Fout bij openen klapper: ", 0), 0u) << boxes[0];
-    EXPECT_EQ(boxes[1].rfind("error: Fout bij Pack klapper :", 0), 0u) << boxes[1];
-    EXPECT_EQ(boxes[2].rfind("error: Wissen: Fout bij openen klapper: ", 0), 0u) << boxes[2];
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("error: Wissen: Fout bij openen klapper: belverintel.DBF: ", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("does not exist"), std::string::npos) << boxes[0];
     EXPECT_FALSE(k.t2().Active());
     EXPECT_EQ(k.CountLabel(), Count(0));
 
@@ -164,6 +168,53 @@ TEST_F(KlapperCoreTest, AMissingTableLeavesAClosedBookWhoseCommandsChangeNothing
     EXPECT_FALSE(k.t2().Active());
     EXPECT_FALSE(fs::exists(TablePath()));
     EXPECT_FALSE(fs::exists(folder + "tel0.idx"));
+    Stop();
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A cut phone book is not packed at start: the user is told which file and what is wrong, a
+// byte-equal copy of its files lies beside it, what it still holds is read, and a new entry is
+// refused rather than written into it. "Alles wissen", asked for, empties it for use again.
+TEST_F(KlapperCoreTest, ACutBookIsKeptToldAndOnlyRead) {
+    AddEntries(kBook);
+    fs::resize_file(TablePath(), fs::file_size(TablePath()) - 2 * 400);
+    const std::string before = Bytes(TablePath());
+    const std::string memoBefore = Bytes(folder + "belverintel.FPT");
+
+    KlapperCore& k = Start();
+    const std::vector<std::string> boxes = port.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("error: De klapper belverintel.DBF is beschadigd: het bestand is "
+                             "afgekapt: de kop telt 7 records, het bestand bevat er 5. Het "
+                             "bestand wordt niet opgeschoond of herschreven, alleen gelezen. Een "
+                             "kopie van de bestanden zoals ze waren staat in " +
+                                 folder + "beschadigd-belverintel-",
+                             0),
+              0u)
+        << boxes[0];
+    ASSERT_TRUE(k.Damage().has_value());
+    const std::string copy = k.Damage()->copyFolder;
+    EXPECT_EQ(Bytes(copy + "belverintel.DBF"), before);
+    EXPECT_EQ(Bytes(copy + "belverintel.FPT"), memoBefore);
+    EXPECT_TRUE(k.t2().Active());
+    EXPECT_EQ(k.CountLabel(), Count(4)) << "five held, one of them deleted";
+    EXPECT_ANY_THROW(k.nieuwautosave(Beller("0699999999", "Nieuw")));
+    if (k.t2().State() == db::dsInsert) {
+        k.t2().Cancel();
+    }
+    Stop();
+    EXPECT_TRUE(Bytes(TablePath()) == before) << "the phone book was rewritten";
+
+    port.answers = {true};
+    KlapperCore& again = Start();
+    again.Wisregel1Click();
+    EXPECT_FALSE(again.Damage().has_value());
+    EXPECT_TRUE(again.nieuwautosave(Beller("0699999999", "Nieuw")));
+    EXPECT_EQ(RecordsOnDisk(), 1);
     Stop();
 }
 

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,14 +162,14 @@ TEST_F(TelefoonLogTest, TableHeldByAnotherOpenIsShownWhole) {
 
     TelefoonLog& l = Start();
 
+    // One box, naming the file and why; the pack that needs the exclusive open says nothing.
     const std::vector<std::string> errors = port.Of("error");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].rfind("Wissen: Fout bij openen:", 0), 0u) << errors[0];
-    EXPECT_EQ(errors[1].rfind("Fout bij Pack Table :", 0), 0u) << errors[1];
-    for (const std::string& text : errors) {
-        EXPECT_GT(text.size(), 26u) << "the exception's message is shown";
-        EXPECT_EQ(text.substr(text.size() - 2), "  ");
-    }
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Wissen: Fout bij openen:belverinlog.DBF: IDAPI Error : 10024", 0),
+              0u)
+        << errors[0];
+    EXPECT_NE(errors[0].find("is open elsewhere"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].substr(errors[0].size() - 2), "  ");
     EXPECT_TRUE(port.Of("exception").empty());
     ASSERT_TRUE(l.t1().Active());
     EXPECT_FALSE(l.t1().Exclusive());
@@ -184,11 +187,15 @@ TEST_F(TelefoonLogTest, MissingTableLeavesAClosedWindowWithOneReport) {
     monitor::instellingen.logsortering = 3;  // as the program's start-up reads it
     TelefoonLog& l = Start();
 
+    // One box, naming the file and why: the pack and the shared open that follow it fail for
+    // the same want of the file and say nothing of their own.
     const std::vector<std::string> errors = port.Of("error");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].rfind("Wissen: Fout bij openen:", 0), 0u);
-    EXPECT_EQ(errors[1].rfind("Fout bij Pack Table :", 0), 0u);
-    EXPECT_EQ(port.Of("exception").size(), 1u);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Wissen: Fout bij openen:belverinlog.DBF: IDAPI Error : 10024", 0),
+              0u)
+        << errors[0];
+    EXPECT_NE(errors[0].find("does not exist"), std::string::npos) << errors[0];
+    EXPECT_TRUE(port.Of("exception").empty());
     EXPECT_TRUE(port.Of("message").empty());
     EXPECT_FALSE(l.t1().Active());
     EXPECT_FALSE(l.t1().ControlsDisabled()) << "display updates resume";
@@ -201,6 +208,142 @@ TEST_F(TelefoonLogTest, MissingTableLeavesAClosedWindowWithOneReport) {
     EXPECT_EQ(ini->ReadInteger("telefoonlog", "sorterenop", -1), 3);
     l.FormDestroy();
     EXPECT_FALSE(fs::exists(LogPath()));
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The folders beside the log that hold a copy of a damaged log's files.
+std::vector<std::string> CopyFolders(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("beschadigd-belverinlog-", 0) == 0) {
+            found.push_back(entry.path().string() + "/");
+        }
+    }
+    return found;
+}
+
+// A damaged log is never packed or written at start: the user is told which file and what is
+// wrong, a byte-equal copy of its files is kept first (once, however often it starts), and
+// what it still holds is read. A row the monitor would add is refused, the files untouched.
+TEST_F(TelefoonLogTest, ADamagedLogIsKeptToldAndOnlyRead) {
+    std::vector<LogRow> rows;
+    for (int i = 0; i < 400; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({"2024-03-02", "10:00:00", "06" + n, "Naam " + n, "Straat", "1011AA",
+                        "Plaats", "Thuis", "Telefonie (16)", i % 9 == 4,
+                        i % 3 == 0 ? "memo " + n + std::string(200, 'm') : ""});
+    }
+    const std::string dbf = LogPath();
+    const std::string fpt = folder + "belverinlog.FPT";
+    auto resize = [](const std::string& path, std::uintmax_t size) { fs::resize_file(path, size); };
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string says;  // after "is beschadigd: "
+        int readable;      // live records read; -1: not even read
+    };
+    const std::vector<Case> cases = {
+        {"the log cut in two", [&] { resize(dbf, fs::file_size(dbf) / 2 + 13); },
+         "het bestand is afgekapt: de kop telt 400 records, het bestand bevat er 199", 177},
+        {"the memo file cut", [&] { resize(fpt, fs::file_size(fpt) / 2); },
+         "belverinlog.FPT: het memobestand is afgekapt (", 356},
+        {"the memo file missing", [&] { fs::remove(fpt); },
+         "belverinlog.FPT: het memobestand ontbreekt", -1},
+        {"a record length its fields do not make",
+         [&] {
+             std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(10);
+             f.put('\x01');
+         },
+         "de kop spreekt zichzelf tegen", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& copy : CopyFolders(folder)) {
+            fs::remove_all(copy);
+        }
+        MakeLog(rows);
+        c.spoil();
+        const std::string dbfBefore = Bytes(dbf);
+        const bool withMemo = fs::exists(fpt);
+        const std::string fptBefore = withMemo ? Bytes(fpt) : "";
+
+        TelefoonLog& l = Start();
+
+        const std::vector<std::string> errors = port.Of("error");
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind("Het logboek belverinlog.DBF is beschadigd: " + c.says, 0), 0u)
+            << errors[0];
+        EXPECT_TRUE(port.Of("exception").empty());
+        const std::vector<std::string> copies = CopyFolders(folder);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_NE(errors[0].find("Een kopie van de bestanden zoals ze waren staat in " + copies[0]),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_EQ(Bytes(copies[0] + "belverinlog.DBF"), dbfBefore);
+        EXPECT_EQ(fs::exists(copies[0] + "belverinlog.FPT"), withMemo);
+        if (withMemo) {
+            EXPECT_EQ(Bytes(copies[0] + "belverinlog.FPT"), fptBefore);
+        }
+        ASSERT_TRUE(l.Damage().has_value());
+        if (c.readable >= 0) {
+            ASSERT_TRUE(l.t1().Active());
+            EXPECT_TRUE(port.Of("message").empty()) << "the indexes are made for reading";
+            EXPECT_EQ(l.Order(3), 4);
+            EXPECT_EQ(Column("NAAM").size(), static_cast<std::size_t>(c.readable));
+            EXPECT_EQ(port.counter, "Aantal records: " + std::to_string(c.readable));
+            EXPECT_ANY_THROW({
+                l.t1().Append();
+                l.t1().FieldByName("naam").SetAsString("Nieuw");
+                l.t1().Post();
+            }) << "the monitor's row is refused";
+            if (l.t1().State() == db::dsInsert) {
+                l.t1().Cancel();
+            }
+        } else {
+            EXPECT_FALSE(l.t1().Active());
+            EXPECT_NE(errors[0].find("het is ook niet te lezen (belverinlog.DBF: "),
+                      std::string::npos)
+                << errors[0];
+        }
+        l.FormClose();
+        l.FormDestroy();
+        EXPECT_TRUE(Bytes(dbf) == dbfBefore) << "the log was rewritten";
+        EXPECT_TRUE(!withMemo || Bytes(fpt) == fptBefore) << "the memo file was rewritten";
+
+        // Started again, the same damage is told again and the copy is not made twice.
+        Start();
+        EXPECT_EQ(port.Of("error").size(), 1u);
+        EXPECT_EQ(CopyFolders(folder), copies);
+        log.reset();
+        EXPECT_TRUE(Bytes(dbf) == dbfBefore);
+    }
+}
+
+// "Wis alles" on a damaged log, which the user asks for after start-up told of the damage,
+// leaves an empty log that takes the monitor's rows again.
+TEST_F(TelefoonLogTest, WipingADamagedLogMakesItWritableAgain) {
+    std::vector<LogRow> rows = Calls();
+    rows.insert(rows.end(), rows.begin(), rows.end());
+    MakeLog(rows);
+    fs::resize_file(LogPath(), fs::file_size(LogPath()) - 300);
+    TelefoonLog& l = Start();
+    ASSERT_TRUE(l.Damage().has_value());
+
+    std::vector<std::string> errors;
+    l.WisAlles(errors);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    EXPECT_FALSE(l.Damage().has_value());
+    EXPECT_EQ(RecordsInFile(Real(), LogPath()), 0);
+    l.t1().Append();
+    l.t1().FieldByName("naam").SetAsString("Nieuw");
+    l.t1().Post();
+    l.a1().Commit();
+    EXPECT_EQ(RecordsInFile(Real(), LogPath()), 1);
 }
 
 TEST_F(TelefoonLogTest, CounterShowsTheRealCountAfterTheMonitorsAppend) {
