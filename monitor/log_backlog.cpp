@@ -442,6 +442,7 @@ void LogBacklog::Pass(Notices& out) {
         }
         ++i;
     }
+    // With no later row to tell whether the log or the row is at fault, the log is.
     if (!stop && !failed.empty()) {
         stop = LogFault::Other;
     }
@@ -457,7 +458,9 @@ void LogBacklog::Pass(Notices& out) {
     }
     if (told_) {
         told_.reset();
-        out.push_back(WritesAgain(std::exchange(saved_, 0)));
+        if (saved_ > 0) {
+            out.push_back(WritesAgain(std::exchange(saved_, 0)));
+        }
     }
 }
 
