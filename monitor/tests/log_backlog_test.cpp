@@ -253,8 +253,8 @@ TEST_F(KeptLogTest, ARowWhoseCommitFailedIsKeptButNeverWrittenTwice) {
     EXPECT_EQ(Logged(d), (Strings{"01"}));
     EXPECT_EQ(road->LogWaiting(), 2u);
     ASSERT_EQ(d.view.notices.size(), 1u);
-    EXPECT_EQ(d.view.notices[0].rfind("Het logboek kan niet worden bijgewerkt: de schijf is vol", 0),
-              0u);
+    EXPECT_EQ(
+        d.view.notices[0].rfind("Het logboek kan niet worden bijgewerkt: de schijf is vol", 0), 0u);
 
     d.flushRefusal.reset();
     road->RetryLog();
