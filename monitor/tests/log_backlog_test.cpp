@@ -308,7 +308,7 @@ TEST_F(KeptLogTest, ARowTheLogRefusesOnItsOwnHoldsNoneBack) {
             }
         }
         EXPECT_LE(d.view.notices.size(), 2u);
-        EXPECT_EQ(refused.size(), 1u);
+        ASSERT_EQ(refused.size(), 1u);
         EXPECT_NE(refused[0].find("Veld NUMMER kan deze waarde niet bevatten"), std::string::npos);
         const Strings told = road->KeepLog();
         ASSERT_EQ(told.size(), 1u);
