@@ -1,5 +1,7 @@
 #include "monitor/log_backlog.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -7,6 +9,16 @@
 #include <utility>
 
 namespace monitor {
+
+namespace {
+
+// Whether a file can be made and removed beside `path` (a read-only mount refuses even root).
+bool FolderTakesWrites(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
 
 std::string LogBacklog::CannotWrite(LogFault fault, const std::string& reason) {
     const std::string start = "Het logboek kan niet worden bijgewerkt";
@@ -166,14 +178,34 @@ LogBacklog::Notices LogBacklog::TakeIn() {
         stand_ = found[0].stand;
         stand_.writing.reset();
     } else {
-        // Rows kept in two places become one file, in call order.
-        std::vector<KeptRow> all;
+        // Rows kept in two places become one file, in call order, when every one of them can
+        // be removed afterwards: a file left behind would be taken in a second time.
+        bool removable = true;
         for (const Found& f : found) {
+            removable = removable && FolderTakesWrites(f.file.Path());
+        }
+        // A row in more than one file (a stop between writing the merged file and removing
+        // the others) is one call.
+        std::vector<KeptRow> all;
+        std::size_t firstOfFile = 0;
+        for (const Found& f : found) {
+            const std::size_t earlier = all.size();
+            std::vector<bool> matched(earlier, false);
             for (std::size_t i = 0; i < f.rows.size(); ++i) {
-                if (f.stand.done.count(i) == 0) {
+                if (f.stand.done.count(i) != 0) {
+                    continue;
+                }
+                bool twice = false;
+                for (std::size_t j = 0; j < firstOfFile && !twice; ++j) {
+                    if (!matched[j] && SameLogFields(all[j].beller, f.rows[i].beller)) {
+                        matched[j] = twice = true;
+                    }
+                }
+                if (!twice) {
                     all.push_back(f.rows[i]);
                 }
             }
+            firstOfFile = all.size();
         }
         std::stable_sort(all.begin(), all.end(), [](const KeptRow& a, const KeptRow& b) {
             return std::tie(a.beller.datum, a.beller.tijd) <
@@ -181,22 +213,36 @@ LogBacklog::Notices LogBacklog::TakeIn() {
         });
         bool merged = false;
         for (const std::string& place : places_) {
+            if (!removable) {
+                break;
+            }
             KeptCallsFile target(place + ".samen");
             try {
                 target.Write(all);
-                for (Found& f : found) {
-                    f.file.Remove();
-                }
-                std::filesystem::rename(place + ".samen", place);
-                file_ = KeptCallsFile(place);
-                file_->Rows();
-                fileRows_ = all.size();
-                stand_ = {};
-                merged = true;
-                break;
             } catch (const std::exception&) {
                 target.Remove();
+                continue;
             }
+            // The merged file replaces the one at its place before the others go.
+            if (::rename((place + ".samen").c_str(), place.c_str()) != 0) {
+                target.Remove();
+                continue;
+            }
+            ::unlink((place + ".voortgang").c_str());
+            for (Found& f : found) {
+                if (f.file.Path() != place) {
+                    f.file.Remove();
+                }
+            }
+            file_ = KeptCallsFile(place);
+            try {
+                file_->Rows();
+            } catch (...) {
+            }
+            fileRows_ = all.size();
+            stand_ = {};
+            merged = true;
+            break;
         }
         if (!merged) {
             file_ = found[0].file;
@@ -235,24 +281,71 @@ LogBacklog::Notices LogBacklog::Keep() {
     if (waiting == 0) {
         return out;
     }
+    std::string why;
     try {
         Spill(std::nullopt);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (why.empty()) {
         std::optional<std::size_t> writing;
         for (const Row& row : rows_) {
             if (row.appended && row.fileIndex) {
                 writing = row.fileIndex;
             }
         }
-        SaveStand(writing);
+        try {
+            SaveStand(writing);
+        } catch (...) {
+            // The rows are kept; without the progress the row being written may go in twice.
+        }
         out.push_back(KeptAtEnd(waiting, file_->Path()));
-        rows_.clear();
-        file_.reset();
-        fileRows_ = 0;
-        loaded_ = 0;
-        stand_ = {};
-    } catch (const std::exception& e) {
-        out.push_back(LostAtEnd(waiting, e.what()));
+    } else {
+        // The kept file in use takes no more rows (its folder full or read-only by now): the
+        // rows not in it go to another place, and the next start takes both in.
+        std::vector<KeptRow> rest;
+        for (const Row& row : rows_) {
+            if (!row.fileIndex) {
+                KeptRow kept = row.kept;
+                kept.maybeLogged = row.appended;
+                rest.push_back(kept);
+            }
+        }
+        const std::size_t inFile = waiting - rest.size();
+        std::string elsewhere;
+        for (const std::string& place : places_) {
+            if (!file_ || rest.empty() || !elsewhere.empty() || place == file_->Path()) {
+                continue;
+            }
+            KeptCallsFile other(place);
+            if (other.Exists()) {
+                why += "; " + place + " bestaat al";
+                continue;
+            }
+            try {
+                other.Write(rest);
+                elsewhere = place;
+            } catch (const std::exception& e) {
+                why += "; " + std::string(e.what());
+            }
+        }
+        if (!elsewhere.empty()) {
+            out.push_back(KeptAtEnd(waiting, file_->Path() + " en " + elsewhere));
+        } else if (file_ && inFile > 0) {
+            out.push_back(KeptAtEnd(inFile, file_->Path()));
+            if (!rest.empty()) {
+                out.push_back(LostAtEnd(rest.size(), why));
+            }
+        } else {
+            out.push_back(LostAtEnd(waiting, why));
+            return out;
+        }
     }
+    rows_.clear();
+    file_.reset();
+    fileRows_ = 0;
+    loaded_ = 0;
+    stand_ = {};
     return out;
 }
 
@@ -296,6 +389,11 @@ void LogBacklog::Spill(const std::optional<KeptRow>& extra) {
     } else {
         for (const std::string& place : places_) {
             KeptCallsFile file(place);
+            // A file left there (unreadable, or not taken in yet) keeps its rows.
+            if (file.Exists()) {
+                reasons += (reasons.empty() ? "" : "; ") + place + " bestaat al";
+                continue;
+            }
             try {
                 file.Write(all);
                 file_ = file;

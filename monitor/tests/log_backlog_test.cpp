@@ -2,9 +2,13 @@
 // in call order and each once, a row the log refuses on its own set aside, and the bound.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -356,6 +360,162 @@ TEST_F(KeptLogTest, PastTheBoundRowsWaitInTheFileAndStillLandInOrder) {
     auto road2 = Road(next, 3);
     road2->TakeInKeptLog();
     EXPECT_EQ(Logged(next), numbers);
+}
+
+// A folder made read-only by a bind mount of itself, as root meets it; undone when dropped.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(const std::string& folder) : folder_(folder) {
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            error_ = std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+            0) {
+            error_ = std::strerror(errno);
+        }
+    }
+    ~ReadOnlyFolder() { Undo(); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    const std::string& Error() const { return error_; }
+    void Undo() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+            mounted_ = false;
+        }
+    }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+KeptRow RowOf(const std::string& nummer, const std::string& tijd) {
+    KeptRow row;
+    row.beller.nummer = nummer;
+    row.beller.datum = "2024-03-05";
+    row.beller.tijd = tijd;
+    return row;
+}
+
+TEST_F(KeptLogTest, AKeptFileThatCannotBeReadIsNeverWrittenOver) {
+    const std::string unreadable = "geen bewaarde oproepen\n";
+    std::ofstream(places[0]) << unreadable;
+    {
+        RoadDoubles d;
+        d.logRefusal = LogFault::ReadOnly;
+        auto road = Road(d);
+        road->TakeInKeptLog();
+        ASSERT_EQ(d.view.notices.size(), 1u);
+        EXPECT_NE(d.view.notices[0].find("het bestand blijft staan"), std::string::npos);
+        CallFrom(*road, d, "01");
+        EXPECT_EQ(road->KeepLog(), (Strings{LogBacklog::KeptAtEnd(1, places[1])}));
+    }
+    std::ifstream in(places[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), unreadable);
+    EXPECT_EQ(KeptNumbers(places[1]), (Strings{"01"}));
+}
+
+// The kept file in use lies in a folder that turned read-only: the calls that came since are
+// kept in the other place, and the next start takes both files in, in call order.
+TEST_F(KeptLogTest, RowsTheKeptFileInUseCannotTakeAreKeptInTheOtherPlace) {
+    {
+        RoadDoubles d;
+        d.logRefusal = LogFault::Other;
+        auto road = Road(d);
+        for (const char* tijd : {"14:00:01", "14:00:02"}) {
+            d.now.tijd = tijd;
+            CallFrom(*road, d, std::string("0") + tijd[7]);
+        }
+        road->KeepLog();
+    }
+    ASSERT_EQ(KeptNumbers(places[0]), (Strings{"01", "02"}));
+    {
+        RoadDoubles d;
+        d.logRefusal = LogFault::Other;
+        auto road = Road(d);
+        road->TakeInKeptLog();
+        ReadOnlyFolder readOnly(dir + "/programma");
+        if (!readOnly.Error().empty()) {
+            GTEST_SKIP() << "no read-only bind mount: " << readOnly.Error();
+        }
+        d.now.tijd = "14:00:03";
+        CallFrom(*road, d, "03");
+        EXPECT_EQ(road->KeepLog(),
+                  (Strings{LogBacklog::KeptAtEnd(3, places[0] + " en " + places[1])}));
+    }
+    EXPECT_EQ(KeptNumbers(places[1]), (Strings{"03"}));
+    RoadDoubles next;
+    auto road = Road(next);
+    road->TakeInKeptLog();
+    EXPECT_EQ(Logged(next), (Strings{"01", "02", "03"}));
+    EXPECT_FALSE(fs::exists(places[0]));
+    EXPECT_FALSE(fs::exists(places[1]));
+}
+
+TEST_F(KeptLogTest, RowsKeptInTwoPlacesLandOnceEach) {
+    struct Case {
+        const char* name;
+        std::vector<KeptRow> first, second;
+        bool firstReadOnly;  // its folder cannot lose the file at the start
+    };
+    const std::vector<Case> cases = {
+        {"two files, their calls interleaved",
+         {RowOf("01", "14:00:01"), RowOf("03", "14:00:03")},
+         {RowOf("02", "14:00:02")},
+         false},
+        // Stopped after the merged file replaced the first, before the second was removed.
+        {"a merge stopped halfway",
+         {RowOf("01", "14:00:01"), RowOf("02", "14:00:02"), RowOf("03", "14:00:03")},
+         {RowOf("02", "14:00:02")},
+         false},
+        {"the first in a folder that cannot lose it yet",
+         {RowOf("01", "14:00:01"), RowOf("02", "14:00:02")},
+         {RowOf("03", "14:00:03")},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeptCallsFile(places[0]).Write(c.first);
+        KeptCallsFile(places[1]).Write(c.second);
+        RoadDoubles d;
+        {
+            std::unique_ptr<ReadOnlyFolder> readOnly;
+            if (c.firstReadOnly) {
+                readOnly = std::make_unique<ReadOnlyFolder>(dir + "/programma");
+                if (!readOnly->Error().empty()) {
+                    GTEST_SKIP() << "no read-only bind mount: " << readOnly->Error();
+                }
+                d.logRefusal = LogFault::ReadOnly;  // the log lies in that folder too
+            }
+            auto road = Road(d);
+            road->TakeInKeptLog();
+            if (readOnly) {
+                // The folder takes writes again while the program runs.
+                readOnly->Undo();
+                d.logRefusal.reset();
+                road->RetryLog();
+            }
+            road->KeepLog();
+        }
+        RoadDoubles next;
+        auto road = Road(next);
+        road->TakeInKeptLog();
+        Strings all = Logged(d);
+        for (const auto& n : Logged(next)) {
+            all.push_back(n);
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, (Strings{"01", "02", "03"}));
+        if (!c.firstReadOnly) {
+            EXPECT_EQ(Logged(d), (Strings{"01", "02", "03"}));
+        }
+        EXPECT_FALSE(fs::exists(places[0]));
+        EXPECT_FALSE(fs::exists(places[1]));
+    }
 }
 
 TEST(KeptCallsFileTest, FieldsComeBackAsWrittenAndAHalfFileIsNotRead) {
