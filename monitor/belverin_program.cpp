@@ -222,7 +222,10 @@ int BelverinProgram::Exec() {
     if (!Start()) {
         return ExitCode();
     }
-    EndOnStopSignals([this] { Sluiten(); });
+    EndOnStopSignals([this] {
+        stopSignal_ = true;
+        Sluiten();
+    });
     // One line for whoever started the program: whether the line listens.
     auto& line = form1_->Belverin1();
     if (line.Capi() != nullptr) {
@@ -305,6 +308,26 @@ void BelverinProgram::WaitForTheRoad() {
     }
 }
 
+void BelverinProgram::TellKept(const std::vector<std::string>& texts) {
+    if (texts.empty()) {
+        return;
+    }
+    std::string all;
+    for (const std::string& text : texts) {
+        std::printf("Belverin: %s\n", text.c_str());
+        all += (all.empty() ? "" : "\n\n") + text;
+    }
+    std::fflush(stdout);
+    // A box only when the user ended the program: a stop signal or a session's end has no
+    // one to answer it.
+    if (endRequested_ && !stopSignal_) {
+        try {
+            ui::dialogs().MessageDlg(all, ui::MsgDlgType::Warning, ui::mbOK);
+        } catch (...) {
+        }
+    }
+}
+
 void BelverinProgram::End() {
     if (ending_) {
         return;
@@ -313,6 +336,16 @@ void BelverinProgram::End() {
     delete Tfinstellingen::Instance();
     delete TfAbout::Instance();
     WaitForTheRoad();
+    // Log rows still waiting are tried once more and kept for the next start; said once the
+    // tables are closed.
+    std::vector<std::string> kept;
+    if (form1_ != nullptr && form1_->RoadHost() != nullptr) {
+        try {
+            kept = form1_->RoadHost()->Road().KeepLog();
+        } catch (const std::exception& e) {
+            kept.push_back(std::string("Fout bij het bewaren van de oproepen: ") + e.what());
+        }
+    }
     // The line goes with its window, before any table closes.
     delete form1_;
     form1_ = nullptr;
@@ -333,6 +366,7 @@ void BelverinProgram::End() {
     ui::SetHelpViewer(nullptr);
     help_.reset();
     guard_.reset();
+    TellKept(kept);
     ended_ = true;
     emit ended();
     QCoreApplication::quit();

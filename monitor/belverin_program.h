@@ -84,6 +84,8 @@ class BelverinProgram : public QObject {
     void EndAfterNestedLoops();
     void WaitForTheRoad();
     void End();
+    // Says what became of the log rows that were still waiting at the end.
+    void TellKept(const std::vector<std::string>& texts);
 
     Options options_;
     std::string programmadir_;
@@ -91,6 +93,7 @@ class BelverinProgram : public QObject {
     bool ended_ = false;
     bool ending_ = false;
     bool endRequested_ = false;
+    bool stopSignal_ = false;
     int baseLevel_ = 0;  // the event loop's depth outside any handler
     std::vector<std::string> splashSteps_;
     std::unique_ptr<TSingleInstance> guard_;

@@ -150,7 +150,15 @@ class CallRoad::Busy {
 CallRoad::CallRoad(RoadPorts ports)
     : ports_(ports), view_(std::make_unique<GuardedView>(ports.view)), backlog_(ports.log) {}
 
-CallRoad::~CallRoad() = default;
+CallRoad::~CallRoad() {
+    // Rows still waiting are kept, whatever ends the road.
+    try {
+        for (const std::string& text : backlog_.Keep()) {
+            std::cerr << "Belverin: " << text << '\n';
+        }
+    } catch (...) {
+    }
+}
 
 template <typename Step>
 bool CallRoad::Try(std::string_view stap, Step&& step) {
@@ -509,9 +517,20 @@ void CallRoad::RetryLog() {
     AfterLogWrite(backlog_.Retry());
 }
 
-void CallRoad::AfterLogWrite(const std::optional<std::string>& notice) {
-    if (notice) {
-        view_->ShowNotice(*notice);
+void CallRoad::TakeInKeptLog() {
+    AfterLogWrite(backlog_.TakeIn());
+}
+
+std::vector<std::string> CallRoad::KeepLog() {
+    if (retryTimer_ != nullptr) {
+        Try("plannen van het opslaan in het logboek", [&] { retryTimer_->Stop(); });
+    }
+    return backlog_.Keep();
+}
+
+void CallRoad::AfterLogWrite(const LogBacklog::Notices& notices) {
+    for (const std::string& notice : notices) {
+        view_->ShowNotice(notice);
     }
     if (retryTimer_ == nullptr) {
         return;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "monitor/call_road_ports.h"
 #include "monitor/log_backlog.h"
@@ -46,6 +47,13 @@ class CallRoad {
     void SetLogRetryTimer(RoadRetryTimer* timer) { retryTimer_ = timer; }
     void RetryLog();
     std::size_t LogWaiting() const { return backlog_.Waiting(); }
+    LogBacklog& Backlog() { return backlog_; }
+    // At start: the rows an earlier run kept are taken into the log, and the user told.
+    void TakeInKeptLog();
+    // At the end: the waiting rows are tried once more and the rest kept; returns what to tell
+    // the user, who can no longer be shown a notice by the road. The road's end does this
+    // too, saying it on the standard error, when it was not done before.
+    std::vector<std::string> KeepLog();
 
     // The controller the line was opened on at start-up, for reopening after a reset.
     void SetCapiController(int controller) { capicontroller_ = controller; }
@@ -78,7 +86,7 @@ class CallRoad {
     template <typename Step>
     bool Try(std::string_view stap, Step&& step);
     void Notice(std::string_view stap, std::string_view fout);
-    void AfterLogWrite(const std::optional<std::string>& notice);
+    void AfterLogWrite(const LogBacklog::Notices& notices);
 
     RoadPorts ports_;
     std::unique_ptr<GuardedView> view_;

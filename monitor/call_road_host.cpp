@@ -2,7 +2,12 @@
 
 #include "monitor/road_phone_book.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include <QObject>
 #include <QPointer>
@@ -18,6 +23,7 @@
 #include "monitor/directory_lookup.h"
 #include "monitor/directory_runner_qt.h"
 #include "monitor/external_command.h"
+#include "monitor/kept_calls.h"
 #include "monitor/settings.h"
 #include "platform/db/field.h"
 #include "platform/rtl/date_time.h"
@@ -52,6 +58,19 @@ LogFault FaultOf(const xbase::EDBEngineError& e) {
     return LogFault::Other;
 }
 
+// Whether a file can be made in `folder` now; the reason when not.
+std::optional<std::string> FolderRefusesWrites(const std::string& folder) {
+    std::string name =
+        (folder.empty() ? std::string(".") : folder) + "/.belverin-schrijftest-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return std::string(std::strerror(errno));
+    }
+    ::close(fd);
+    ::unlink(name.c_str());
+    return std::nullopt;
+}
+
 class LogAdapter final : public RoadCallLog {
   public:
     explicit LogAdapter(book::TelefoonLog& log) : log_(log) {}
@@ -63,13 +82,96 @@ class LogAdapter final : public RoadCallLog {
                                                   " is beschadigd en wordt alleen gelezen");
         }
         try {
+            Reopen();
             Write(b, meteenopslaan);
         } catch (const xbase::EDBEngineError& e) {
             throw LogRefused(FaultOf(e), e.what());
         }
     }
 
+    void Flush() override {
+        try {
+            log_.a1().Commit();
+        } catch (const xbase::EDBEngineError& e) {
+            throw LogRefused(FaultOf(e), e.what());
+        }
+    }
+
+    std::optional<telefoonrecordtype> LastRecord() override {
+        auto& t1 = log_.t1();
+        auto& a1 = log_.a1();
+        if (!t1.Active() || t1.State() != db::dsBrowse) {
+            throw LogRefused(LogFault::Other, "het logboek is niet open");
+        }
+        t1.DisableControls();
+        struct Restore {
+            xbase::TTable& table;
+            xbase::TXbase& engine;
+            int order;
+            ~Restore() {
+                try {
+                    engine.SetOrder(order);
+                } catch (...) {
+                }
+                table.EnableControls();
+            }
+        } restore{t1, a1, a1.IndexOrd()};
+        a1.SetOrder(0);
+        t1.Last();
+        if (t1.IsEmpty()) {
+            return std::nullopt;
+        }
+        telefoonrecordtype b;
+        auto lees = [&](std::string_view naam) { return t1.FieldByName(naam).AsString(); };
+        b.datum = lees("DATUM");
+        b.tijd = lees("TIJD");
+        b.nummer = lees("NUMMER");
+        b.voornaam = lees("VOORNAAM");
+        b.naam = lees("NAAM");
+        b.aanhangsel = lees("AANHANGSEL");
+        b.straat = lees("STRAAT");
+        b.postcode = lees("POSTCODE");
+        b.plaats = lees("PLAATS");
+        b.msn = lees("MSN");
+        b.soort = lees("SOORT");
+        b.zoekstatus = lees("ZOEKSTATUS");
+        return b;
+    }
+
   private:
+    // A log that could not be opened, or opened read-only, is opened again once its folder
+    // takes writes.
+    void Reopen() {
+        auto& t1 = log_.t1();
+        if (t1.Active() && t1.CanModify()) {
+            return;
+        }
+        if (t1.TableName().empty()) {
+            throw LogRefused(LogFault::Other, "het logboek is niet geopend");
+        }
+        if (t1.Active() && t1.State() != db::dsBrowse) {
+            throw LogRefused(LogFault::ReadOnly, "het logboek wordt bewerkt");
+        }
+        const std::string folder = std::filesystem::path(t1.TableName()).parent_path().string();
+        if (const auto why = FolderRefusesWrites(folder)) {
+            throw LogRefused(LogFault::ReadOnly, *why);
+        }
+        t1.DisableControls();
+        struct Enable {
+            xbase::TTable& table;
+            ~Enable() { table.EnableControls(); }
+        } enable{t1};
+        if (t1.Active()) {
+            t1.Close();
+        }
+        t1.SetExclusive(false);
+        t1.Open();
+        log_.indexmaken();
+        if (!t1.CanModify()) {
+            throw LogRefused(LogFault::ReadOnly, "het logboek opent alleen-lezen");
+        }
+    }
+
     void Write(const telefoonrecordtype& b, bool meteenopslaan) {
         auto& t1 = log_.t1();
         log_.a1().Commit();
@@ -106,7 +208,14 @@ class LogAdapter final : public RoadCallLog {
             throw;
         }
         if (meteenopslaan) {
-            log_.a1().Commit();
+            // The record is in the table now; a failed commit must not have it written again.
+            try {
+                log_.a1().Commit();
+            } catch (const xbase::EDBEngineError& e) {
+                throw LogUnflushed(FaultOf(e), e.what());
+            } catch (const std::exception& e) {
+                throw LogUnflushed(LogFault::Other, e.what());
+            }
         }
     }
 
@@ -338,6 +447,8 @@ CallRoadHost::CallRoadHost(Parts parts) : adapters_(std::make_unique<Adapters>(p
     line.OnDoResetCapi = [this](capi::TBelverin&) { RiduZevovIzuzedi1DoResetCapi(); };
     adapters_->road.SetCapiStatus(line.ErrorString());
     adapters_->road.SetLogRetryTimer(&adapters_->retry);
+    adapters_->road.Backlog().SetKeptFiles(KeptCallsPlaces(programmadir()));
+    adapters_->road.TakeInKeptLog();
     SetMonitorLookup(&adapters_->lookup);
 }
 

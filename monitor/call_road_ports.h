@@ -67,13 +67,24 @@ class LogRefused : public std::runtime_error {
     LogFault fault_;
 };
 
+// The record is in the table, but the commit after it failed: it may not be on the disk.
+class LogUnflushed : public LogRefused {
+  public:
+    using LogRefused::LogRefused;
+};
+
 // The call log: one record per logged call, CAPISTATUS and MEMO left empty.
 class RoadCallLog {
   public:
     virtual ~RoadCallLog() = default;
     // Commits, appends the record, posts it, and commits again when `meteenopslaan`. A throw
-    // means the table holds no record of the call; LogRefused says why when it can.
+    // means the table holds no record of the call, except LogUnflushed; LogRefused says why
+    // when it can.
     virtual void Append(const telefoonrecordtype& beller, bool meteenopslaan) = 0;
+    // Commits what was appended; LogRefused when that fails.
+    virtual void Flush() = 0;
+    // The last record in the file's own order, empty when the log holds none.
+    virtual std::optional<telefoonrecordtype> LastRecord() = 0;
 };
 
 // Runs the road's retry of the call log's waiting rows now and then, until stopped.

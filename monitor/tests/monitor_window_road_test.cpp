@@ -430,3 +430,83 @@ TEST_F(FullDiskTest, CallsOnAReadOnlyDiskAreLoggedOnceItTakesWritesAgain) {
 
 }  // namespace
 }  // namespace monitor::testing
+
+namespace monitor::testing {
+namespace {
+
+// The program folder is read-only when the program starts (a read-only bind mount of it):
+// the log opens read-only, calls wait; once the folder takes writes again the road opens
+// the log anew and the waiting rows land, in call order, without another call.
+TEST_F(FullDiskTest, ALogFolderReadOnlyAtStartIsOpenedAgainOnceItTakesWrites) {
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no bind mount can be made here (" << std::strerror(errno) << ")";
+    }
+    mounted = true;
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        GTEST_SKIP() << "the bind mount cannot be made read-only (" << std::strerror(errno) << ")";
+    }
+    // Start-up as the program goes through it, with a log that does not open.
+    log = std::make_unique<book::TelefoonLog>(folder, *ini, logPort);
+    Start();
+    log->FormCreate();
+    EXPECT_FALSE(log->t1().Active() && log->t1().CanModify());
+    window = std::make_unique<TForm1>(TForm1::Parts{*ini, bus, folder + "belverin", tray.get()});
+    window->FormCreate();
+    window->ConnectRoad(*core, *log, [this] { ++memosShown; });
+    ASSERT_TRUE(window->OpenLine()) << window->Belverin1().ErrorString();
+    window->RoadHost()->SetLogRetryInterval(20);
+    const std::size_t before = Records(LogDump()).size();
+    const auto logNotices = [this] {
+        std::vector<std::string> texts;
+        for (const auto& text : Notices()) {
+            if (text.rfind("Het logboek", 0) == 0) {
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    };
+    std::vector<std::string> numbers;
+    const auto call = [&] {
+        numbers.push_back("03000000" + std::to_string(10 + numbers.size()));
+        const std::size_t lines = Memo().size();
+        TestCall(1, "5551234", numbers.back());
+        ASSERT_TRUE(PumpUntil([&] { return Memo().size() == lines + 1 && RoadFree(); }));
+    };
+    for (int i = 0; i < 3; ++i) {
+        call();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    // Retries while the folder stays read-only write nothing and say nothing more.
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Records(LogDump()).size(), before);
+    ASSERT_EQ(logNotices().size(), 1u);
+    EXPECT_EQ(logNotices()[0].rfind("Het logboek kan niet worden bijgewerkt: de map van het "
+                                    "logboek is alleen-lezen",
+                                    0),
+              0u)
+        << logNotices()[0];
+
+    ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Records(LogDump()).size() >= before + numbers.size(); }, 10000))
+        << LogDump();
+    auto logged = Records(LogDump());
+    ASSERT_EQ(logged.size(), before + numbers.size()) << LogDump();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_TRUE(Contains(logged[before + i], "NUMMER=[" + numbers[i] + "]")) << logged[i];
+    }
+    ASSERT_EQ(logNotices().size(), 2u);
+    EXPECT_EQ(logNotices()[1],
+              "Het logboek wordt weer bijgewerkt: 3 bewaarde oproepen zijn alsnog in het logboek "
+              "gezet.");
+    EXPECT_FALSE(window->RoadHost()->LogRetryRunning());
+
+    call();
+    logged = Records(LogDump());
+    ASSERT_EQ(logged.size(), before + numbers.size()) << LogDump();
+    EXPECT_TRUE(Contains(logged.back(), "NUMMER=[" + numbers.back() + "]")) << logged.back();
+}
+
+}  // namespace
+}  // namespace monitor::testing

@@ -1,6 +1,11 @@
 // The monitor program in real processes, offscreen, on the simulated line, each run in a program
 // folder of its own laid out as the build lays it out.
 #include <signal.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -8,9 +13,11 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +71,36 @@ class ProgramRun : public ::testing::Test {
         }
         run.Wait();
         return all;
+    }
+
+    // The calling numbers of the call log's records, in the file's order.
+    std::vector<std::string> LogNumbers() const {
+        std::ifstream dbf(folder_ + "/belverinlog.DBF", std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(dbf)), {});
+        auto u16 = [&](std::size_t at) {
+            return static_cast<unsigned char>(file.at(at)) |
+                   static_cast<unsigned char>(file.at(at + 1)) << 8;
+        };
+        const std::size_t records = LogRecords();
+        const std::size_t headerLength = u16(8);
+        const std::size_t recordLength = u16(10);
+        std::size_t offset = 1;  // past the deletion flag
+        std::optional<std::pair<std::size_t, std::size_t>> nummer;
+        for (std::size_t at = 32; at + 32 <= headerLength && file.at(at) != '\r'; at += 32) {
+            const std::size_t length = static_cast<unsigned char>(file.at(at + 16));
+            if (file.compare(at, 7, std::string("NUMMER\0", 7)) == 0) {
+                nummer.emplace(offset, length);
+            }
+            offset += length;
+        }
+        std::vector<std::string> numbers;
+        for (std::size_t r = 0; nummer && r < records; ++r) {
+            std::string value =
+                file.substr(headerLength + r * recordLength + nummer->first, nummer->second);
+            value.erase(value.find_last_not_of(' ') + 1);
+            numbers.push_back(value);
+        }
+        return numbers;
     }
 
     // The record count in the call log's header.
@@ -255,6 +292,137 @@ TEST_F(ProgramRun, AnUpdateLeftWithItsJournalIsFinishedAndTheProgramStarts) {
     EXPECT_EQ(LogRecords(), 1u) << call;
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s), 0);
+}
+
+// The program folder on a disk of its own, small and filled up: the call log's appends fail with
+// "no space" once the page its last record lies in is used.
+class FullProgramDisk {
+  public:
+    explicit FullProgramDisk(const std::string& folder) : folder_(folder) {
+        const std::string copy = folder + "-kopie";
+        fs::rename(folder, copy);
+        fs::create_directory(folder);
+        std::uintmax_t bytes = 1 << 20;
+        for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+            if (entry.is_regular_file()) {
+                bytes += (entry.file_size() + 4095) / 4096 * 4096 + 4096;
+            }
+        }
+        const std::string options = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            error_ = std::strerror(errno);
+            fs::remove(folder);
+            fs::rename(copy, folder);
+            return;
+        }
+        mounted_ = true;
+        fs::copy(copy, folder, fs::copy_options::recursive);
+        fs::remove_all(copy);
+    }
+    ~FullProgramDisk() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    FullProgramDisk(const FullProgramDisk&) = delete;
+    FullProgramDisk& operator=(const FullProgramDisk&) = delete;
+
+    const std::string& Error() const { return error_; }
+    // Fills the disk to its last byte.
+    void Fill() {
+        std::ofstream filler(Filler(), std::ios::binary);
+        const std::string block(4096, '\0');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            filler.flush();
+        }
+    }
+    void Free() { fs::remove(Filler()); }
+
+  private:
+    std::string Filler() const { return folder_ + "/vulling"; }
+
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// Calls that wait for a full log when a stop signal comes are kept in the user's state folder
+// (the full program folder cannot take them), said on the way out, and taken into the log at
+// the next start, each once and in call order.
+TEST_F(ProgramRun, CallsWaitingForAFullLogAtAStopSignalAreKeptAndTakenInAtTheNextStart) {
+    FullProgramDisk disk(folder_);
+    if (!disk.Error().empty()) {
+        GTEST_SKIP() << "no tmpfs for the program folder: " << disk.Error();
+    }
+    const std::string state = root_ + "/state";
+    auto env = Env();
+    env["XDG_STATE_HOME"] = state;
+    auto start = [&] {
+        return std::make_unique<os::testing::ChildPipe>(
+            std::vector<std::string>{folder_ + "/belverin"}, env);
+    };
+    auto handled = [&] {
+        const std::string transcript = Capisim({"transcript"});
+        std::size_t n = 0;
+        for (auto at = transcript.find("DISCONNECT_RESP"); at != std::string::npos;
+             at = transcript.find("DISCONNECT_RESP", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+
+    auto program = start();
+    ASSERT_EQ(ReadSteps(*program).line, "Belverin: listening on controller 1");
+    disk.Fill();
+    // Calls until two wait: the first ones may still fit in the log's last page.
+    std::vector<std::string> rung;
+    for (int i = 0; i < 30 && rung.size() - LogRecords() < 2; ++i) {
+        rung.push_back("03012345" + std::to_string(10 + i));
+        const std::string call = Capisim({"call", rung.back(), "5551234"});
+        ASSERT_NE(call.find("offered to 1"), std::string::npos) << call;
+        for (int w = 0; w < 100 && handled() < rung.size(); ++w) {
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_EQ(handled(), rung.size());
+    }
+    const std::size_t logged = LogRecords();
+    ASSERT_LE(logged + 2, rung.size());
+
+    program->Signal(SIGTERM);
+    std::vector<std::string> told;
+    while (auto line = program->ReadLine(30s)) {
+        if (line->find("bewaard") != std::string::npos) {
+            told.push_back(*line);
+        }
+    }
+    EXPECT_EQ(program->Wait(30s), 0);
+    std::vector<fs::path> kept;
+    if (fs::exists(state + "/belverin")) {
+        for (const auto& entry : fs::directory_iterator(state + "/belverin")) {
+            if (entry.path().extension() == ".txt") {
+                kept.push_back(entry.path());
+            }
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(fs::exists(folder_ + "/belverinlog-bewaard.txt"));
+    const std::string waiting = std::to_string(rung.size() - logged);
+    EXPECT_EQ(told,
+              std::vector<std::string>{"Belverin: Het logboek kon niet worden bijgewerkt: " +
+                                       waiting + " oproepen zijn bewaard in " + kept[0].string() +
+                                       " en worden bij de volgende start in het logboek "
+                                       "gezet."});
+    EXPECT_EQ(LogRecords(), logged);
+
+    // Space again; the next start takes the kept calls in before any call comes.
+    disk.Free();
+    auto again = start();
+    ASSERT_EQ(ReadSteps(*again).line, "Belverin: listening on controller 1");
+    again->Signal(SIGTERM);
+    EXPECT_EQ(again->Wait(30s), 0);
+    EXPECT_EQ(LogNumbers(), rung);
+    EXPECT_FALSE(fs::exists(kept[0]));
+    EXPECT_FALSE(fs::exists(kept[0].string() + ".voortgang"));
 }
 
 }  // namespace

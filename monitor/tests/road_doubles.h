@@ -68,6 +68,11 @@ struct RoadDoubles : RoadPhoneBook,
     std::vector<bool> logCommits;
     // While set, the log refuses every row with this fault.
     std::optional<LogFault> logRefusal;
+    // Rows with this number are refused on their own, for another reason.
+    std::string logRefusesNumber;
+    // While set, the commit after a row fails with this fault: the row is in the table.
+    std::optional<LogFault> flushRefusal;
+    int flushes = 0;
 
     // Directory: what the lookup writes into huidigebeller, and the lookups still running.
     std::function<void(telefoonrecordtype&)> directoryResult;
@@ -172,8 +177,28 @@ struct RoadDoubles : RoadPhoneBook,
         if (logRefusal) {
             throw LogRefused(*logRefusal, "IDAPI Error : 10243");
         }
+        if (!logRefusesNumber.empty() && beller.nummer == logRefusesNumber) {
+            throw rtl::Exception("Veld NUMMER kan deze waarde niet bevatten");
+        }
         logRecords.push_back(beller);
         logCommits.push_back(meteenopslaan);
+        if (meteenopslaan && flushRefusal) {
+            throw LogUnflushed(*flushRefusal, "IDAPI Error : 10242");
+        }
+    }
+    void Flush() override {
+        Check(FailingPort::Log);
+        if (flushRefusal) {
+            throw LogRefused(*flushRefusal, "IDAPI Error : 10242");
+        }
+        ++flushes;
+    }
+    std::optional<telefoonrecordtype> LastRecord() override {
+        Check(FailingPort::Log);
+        if (logRecords.empty()) {
+            return std::nullopt;
+        }
+        return logRecords.back();
     }
 
     void maakstartbat(std::function<void()> done) override {
