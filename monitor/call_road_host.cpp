@@ -36,27 +36,37 @@ namespace monitor {
 
 namespace {
 
-// Why the engine refused a write: a full disk or a disk or folder that takes no writes,
-// by the system's error number that the engine error carries, else any other reason.
+// A full disk or a disk or folder that takes no writes, by the system's error number, else
+// any other reason.
+LogFault FaultOfErrno(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return LogFault::DiskFull;
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return LogFault::ReadOnly;
+        default:
+            return LogFault::Other;
+    }
+}
+
+// Why the engine refused a write, by the system's error number that the engine error carries.
 LogFault FaultOf(const xbase::EDBEngineError& e) {
     if (e.ErrorCode() == xbase::kReadOnly) {
         return LogFault::ReadOnly;
     }
     for (const xbase::TDBError& entry : e.Errors()) {
-        switch (entry.NativeError()) {
-            case ENOSPC:
-            case EDQUOT:
-                return LogFault::DiskFull;
-            case EROFS:
-            case EACCES:
-            case EPERM:
-                return LogFault::ReadOnly;
-            default:
-                break;
+        if (const LogFault fault = FaultOfErrno(entry.NativeError()); fault != LogFault::Other) {
+            return fault;
         }
     }
     return LogFault::Other;
 }
+
+// The engine keeps the system's error number of its last failed call here.
+constexpr int32_t kPropLastSystemError = 65101;
 
 // Whether a file can be made in `folder` now; the reason when not.
 std::optional<std::string> FolderRefusesWrites(const std::string& folder) {
@@ -89,13 +99,7 @@ class LogAdapter final : public RoadCallLog {
         }
     }
 
-    void Flush() override {
-        try {
-            log_.a1().Commit();
-        } catch (const xbase::EDBEngineError& e) {
-            throw LogRefused(FaultOf(e), e.what());
-        }
-    }
+    void Flush() override { Commit<LogRefused>(); }
 
     std::optional<telefoonrecordtype> LastRecord() override {
         auto& t1 = log_.t1();
@@ -174,7 +178,7 @@ class LogAdapter final : public RoadCallLog {
 
     void Write(const telefoonrecordtype& b, bool meteenopslaan) {
         auto& t1 = log_.t1();
-        log_.a1().Commit();
+        Commit<LogRefused>();
         t1.DisableControls();
         struct Enable {
             xbase::TTable& table;
@@ -209,13 +213,24 @@ class LogAdapter final : public RoadCallLog {
         }
         if (meteenopslaan) {
             // The record is in the table now; a failed commit must not have it written again.
+            Commit<LogUnflushed>();
+        }
+    }
+
+    // A refused flush raises the refusal in words; its cause is the engine's last errno.
+    template <class Refusal>
+    void Commit() {
+        try {
+            log_.a1().Commit();
+        } catch (const xbase::EDBEngineError& e) {
+            throw Refusal(FaultOf(e), e.what());
+        } catch (const std::exception& e) {
+            int error = 0;
             try {
-                log_.a1().Commit();
-            } catch (const xbase::EDBEngineError& e) {
-                throw LogUnflushed(FaultOf(e), e.what());
-            } catch (const std::exception& e) {
-                throw LogUnflushed(LogFault::Other, e.what());
+                error = static_cast<int>(log_.a1().SysProp(kPropLastSystemError, 0));
+            } catch (...) {
             }
+            throw Refusal(FaultOfErrno(error), e.what());
         }
     }
 

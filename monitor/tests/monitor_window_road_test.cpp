@@ -428,6 +428,39 @@ TEST_F(FullDiskTest, CallsOnAReadOnlyDiskAreLoggedOnceItTakesWritesAgain) {
                  "de map van het logboek is alleen-lezen.");
 }
 
+// Each row flushed at once, on a share that runs out of room only when it flushes: the row
+// is in the table but unsure. The user hears the disk is full; once it has room every row
+// is flushed or written, each once.
+TEST_F(FullDiskTest, RowsWhoseFlushAFullDiskRefusesAreToldAsAFullDiskAndLoggedOnce) {
+    instellingen.meteenopslaan = true;
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    window->RoadHost()->SetLogRetryInterval(20);
+    const xbase::EngineApi& engine = library->Api();
+    engine.sx_SysProp(65115, ENOSPC);
+    engine.sx_SysProp(65113, 1000000);
+    const std::vector<std::string> numbers = {"0200000010", "0200000011", "0200000012"};
+    for (const std::string& nummer : numbers) {
+        const std::size_t lines = Memo().size();
+        TestCall(1, "5551234", nummer);
+        ASSERT_TRUE(PumpUntil([&] { return Memo().size() == lines + 1 && RoadFree(); }));
+    }
+    ASSERT_EQ(Notices().size(), 1u) << ::testing::PrintToString(Notices());
+    EXPECT_EQ(Notices()[0].rfind("Het logboek kan niet worden bijgewerkt: de schijf is vol.", 0),
+              0u)
+        << Notices()[0];
+    EXPECT_TRUE(window->RoadHost()->LogRetryRunning());
+
+    engine.sx_SysProp(65113, 0);
+    engine.sx_SysProp(65115, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !window->RoadHost()->LogRetryRunning(); }));
+    const auto logged = Records(LogDump());
+    ASSERT_EQ(logged.size(), numbers.size()) << LogDump();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_TRUE(Contains(logged[i], "NUMMER=[" + numbers[i] + "]")) << logged[i];
+    }
+}
+
 }  // namespace
 }  // namespace monitor::testing
 

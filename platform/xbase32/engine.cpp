@@ -144,6 +144,8 @@ intptr_t Engine::SysProp(int32_t code, intptr_t value) {
             return std::exchange(refuseAfter_, value);
         case kPropFailFlushes:
             return static_cast<intptr_t>(FailFlushes(value));
+        case kPropFailFlushesWith:
+            return static_cast<intptr_t>(FailFlushesWith(static_cast<int>(value)));
         case kPropStopAfterWrites:
             return static_cast<intptr_t>(StopAfterWrites(value));
         case kPropGetSoftSeek:

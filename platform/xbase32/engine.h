@@ -80,8 +80,10 @@ enum SysPropCode : int32_t {
     kPropSimulateFreeSpace = 65110,
     kPropRefuseWrites = 65111,
     kPropRefuseAfter = 65112,
-    // For tests of failing flushes: how many flushes with writes to flush fail (EIO).
+    // For tests of failing flushes: how many flushes with writes to flush fail, and with which
+    // errno (EIO unless set: a network share that lost them; ENOSPC: one that filled up).
     kPropFailFlushes = 65113,
+    kPropFailFlushesWith = 65115,
     // For tests of a process killed midway: it kills itself after this many more writes.
     kPropStopAfterWrites = 65114
 };

@@ -47,6 +47,7 @@ int64_t g_simulatedFree = -1;
 int64_t g_refusedWrites = 0;
 int64_t g_writesBeforeRefusals = 0;
 int64_t g_failedFlushes = 0;
+int g_failedFlushError = EIO;
 int64_t g_writesBeforeStop = 0;
 
 void UpdateSimulating() {
@@ -71,7 +72,7 @@ bool SimulatedFlushFails() {
     }
     --g_failedFlushes;
     UpdateSimulating();
-    errno = EIO;
+    errno = g_failedFlushError;
     return true;
 }
 
@@ -113,6 +114,11 @@ int64_t FailFlushes(int64_t flushes) {
     const int64_t old = std::exchange(g_failedFlushes, std::max<int64_t>(flushes, 0));
     UpdateSimulating();
     return old;
+}
+
+int FailFlushesWith(int error) {
+    const std::lock_guard lock(g_simulatedMutex);
+    return std::exchange(g_failedFlushError, error > 0 ? error : EIO);
 }
 
 int64_t StopAfterWrites(int64_t writes) {

@@ -59,6 +59,8 @@ int64_t RefuseWrites(int64_t writes, int64_t after = 0);
 // For tests of failing flushes: the next `flushes` flushes that have writes to flush fail as
 // a disk that lost them does (EIO). Answers the count it replaced.
 int64_t FailFlushes(int64_t flushes);
+// The errno those flushes fail with (0: EIO). Answers the one it replaced.
+int FailFlushesWith(int error);
 // For tests of a process killed midway: the process kills itself (SIGKILL) right after
 // `writes` more writes have gone through (0: never). Answers the count it replaced.
 int64_t StopAfterWrites(int64_t writes);
