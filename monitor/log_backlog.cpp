@@ -243,16 +243,12 @@ LogBacklog::Notices LogBacklog::TakeIn() {
             if (!removable) {
                 break;
             }
-            KeptCallsFile target(place + ".samen");
+            // The merged file replaces the one at its place whole, before the others go; its
+            // new token leaves that place's old progress unread.
+            KeptCallsFile target(place);
             try {
                 target.Write(all);
             } catch (const std::exception&) {
-                target.Remove();
-                continue;
-            }
-            // The merged file replaces the one at its place before the others go.
-            if (::rename((place + ".samen").c_str(), place.c_str()) != 0) {
-                target.Remove();
                 continue;
             }
             ::unlink((place + ".voortgang").c_str());
@@ -261,11 +257,7 @@ LogBacklog::Notices LogBacklog::TakeIn() {
                     f.file.Remove();
                 }
             }
-            file_ = KeptCallsFile(place);
-            try {
-                file_->Rows();
-            } catch (...) {
-            }
+            file_ = target;
             fileRows_ = all.size();
             stand_ = {};
             merged = true;
