@@ -1,6 +1,5 @@
 #include "monitor/kept_calls.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "platform/rtl/whole_file.h"
 
 namespace monitor {
 
@@ -109,6 +110,18 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The file whole, on the disk when this returns; its folder is made first (the user's state
+// folder may not be there yet).
+void WriteWhole(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    try {
+        rtl::WriteWholeFileDurably(path, text);
+    } catch (const std::exception& e) {
+        throw KeptCallsError(e.what());
+    }
+}
+
 }  // namespace
 
 bool SameLogFields(const telefoonrecordtype& a, const telefoonrecordtype& b) {
@@ -143,53 +156,6 @@ std::vector<std::string> KeptCallsPlaces(const std::string& programDir) {
         places.push_back(name.str());
     }
     return places;
-}
-
-void WriteWhole(const std::string& path, const std::string& text) {
-    const std::filesystem::path target(path);
-    const std::string folder =
-        target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::string temp = path + ".nieuw";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw KeptCallsError(Reason("kan niet schrijven:", temp));
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            const std::string why = Reason("kan niet schrijven:", temp);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw KeptCallsError(why);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const std::string why = Reason("kan niet opslaan:", temp);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw KeptCallsError(why);
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = Reason("kan niet vervangen:", path);
-        ::unlink(temp.c_str());
-        throw KeptCallsError(why);
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 bool KeptCallsFile::Exists() const {

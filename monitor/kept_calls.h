@@ -65,8 +65,4 @@ class KeptCallsFile {
 // file named after the program folder.
 std::vector<std::string> KeptCallsPlaces(const std::string& programDir);
 
-// Writes `text` as the whole file `path`: temporary file, flush, rename, flushed folder.
-// Throws KeptCallsError naming the reason.
-void WriteWhole(const std::string& path, const std::string& text);
-
 }  // namespace monitor

@@ -18,6 +18,33 @@ bool FolderTakesWrites(const std::string& path) {
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
+// Writes `rows` as a new kept file at the first of `places`, other than `skip`, that holds none
+// yet; empty when no place took it, each place's reason then added to `why`.
+std::optional<KeptCallsFile> KeepAtFreePlace(const std::vector<std::string>& places,
+                                             const std::vector<KeptRow>& rows,
+                                             const std::string& skip, std::string& why) {
+    for (const std::string& place : places) {
+        if (place == skip) {
+            continue;
+        }
+        KeptCallsFile file(place);
+        std::string reason;
+        // A file left there (unreadable, or not taken in yet) keeps its rows.
+        if (file.Exists()) {
+            reason = place + " bestaat al";
+        } else {
+            try {
+                file.Write(rows);
+                return file;
+            } catch (const std::exception& e) {
+                reason = e.what();
+            }
+        }
+        why += (why.empty() ? "" : "; ") + reason;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string LogBacklog::CannotWrite(LogFault fault, const std::string& reason) {
@@ -216,16 +243,12 @@ LogBacklog::Notices LogBacklog::TakeIn() {
             if (!removable) {
                 break;
             }
-            KeptCallsFile target(place + ".samen");
+            // The merged file replaces the one at its place whole, before the others go; its
+            // new token leaves that place's old progress unread.
+            KeptCallsFile target(place);
             try {
                 target.Write(all);
             } catch (const std::exception&) {
-                target.Remove();
-                continue;
-            }
-            // The merged file replaces the one at its place before the others go.
-            if (::rename((place + ".samen").c_str(), place.c_str()) != 0) {
-                target.Remove();
                 continue;
             }
             ::unlink((place + ".voortgang").c_str());
@@ -234,11 +257,7 @@ LogBacklog::Notices LogBacklog::TakeIn() {
                     f.file.Remove();
                 }
             }
-            file_ = KeptCallsFile(place);
-            try {
-                file_->Rows();
-            } catch (...) {
-            }
+            file_ = target;
             fileRows_ = all.size();
             stand_ = {};
             merged = true;
@@ -313,20 +332,9 @@ LogBacklog::Notices LogBacklog::Keep() {
         }
         const std::size_t inFile = waiting - rest.size();
         std::string elsewhere;
-        for (const std::string& place : places_) {
-            if (!file_ || rest.empty() || !elsewhere.empty() || place == file_->Path()) {
-                continue;
-            }
-            KeptCallsFile other(place);
-            if (other.Exists()) {
-                why += "; " + place + " bestaat al";
-                continue;
-            }
-            try {
-                other.Write(rest);
-                elsewhere = place;
-            } catch (const std::exception& e) {
-                why += "; " + std::string(e.what());
+        if (file_ && !rest.empty()) {
+            if (const auto other = KeepAtFreePlace(places_, rest, file_->Path(), why)) {
+                elsewhere = other->Path();
             }
         }
         if (!elsewhere.empty()) {
@@ -383,25 +391,11 @@ void LogBacklog::Spill(const std::optional<KeptRow>& extra) {
     if (all.size() == fileRows_ && file_) {
         return;
     }
-    std::string reasons;
     if (file_) {
         file_->Write(all);
     } else {
-        for (const std::string& place : places_) {
-            KeptCallsFile file(place);
-            // A file left there (unreadable, or not taken in yet) keeps its rows.
-            if (file.Exists()) {
-                reasons += (reasons.empty() ? "" : "; ") + place + " bestaat al";
-                continue;
-            }
-            try {
-                file.Write(all);
-                file_ = file;
-                break;
-            } catch (const std::exception& e) {
-                reasons += (reasons.empty() ? "" : "; ") + std::string(e.what());
-            }
-        }
+        std::string reasons;
+        file_ = KeepAtFreePlace(places_, all, std::string(), reasons);
         if (!file_) {
             throw KeptCallsError(reasons.empty() ? "geen plaats om oproepen te bewaren" : reasons);
         }

@@ -62,7 +62,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return content;
 }
 
-void WriteWholeFileAtomically(const std::string& path, std::string_view content) {
+namespace {
+
+// The new content through a new file beside the old one, renamed over it; `durable` flushes the
+// new file before the rename and its folder after it.
+void Replace(const std::string& path, std::string_view content, bool durable) {
     static std::atomic<unsigned> counter{0};
     const std::string target = WriteTarget(path);
     const std::string temp = target + ".~" + std::to_string(getpid()) + "." +
@@ -92,6 +96,9 @@ void WriteWholeFileAtomically(const std::string& path, std::string_view content)
         }
         done += static_cast<std::size_t>(n);
     }
+    if (durable && fsync(fd) != 0) {
+        abandon(errno);
+    }
     if (close(fd) != 0) {
         const int err = errno;
         unlink(temp.c_str());
@@ -102,6 +109,25 @@ void WriteWholeFileAtomically(const std::string& path, std::string_view content)
         unlink(temp.c_str());
         Fail("Unable to write to", path, err);
     }
+    if (durable) {
+        const auto slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+}
+
+}  // namespace
+
+void WriteWholeFileAtomically(const std::string& path, std::string_view content) {
+    Replace(path, content, false);
+}
+
+void WriteWholeFileDurably(const std::string& path, std::string_view content) {
+    Replace(path, content, true);
 }
 
 }  // namespace rtl

@@ -15,4 +15,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // permissions. Raises EInOutError with the file name on failure, leaving the old file as it was.
 void WriteWholeFileAtomically(const std::string& path, std::string_view content);
 
+// As WriteWholeFileAtomically, and the new content and the rename are on the disk when it
+// returns (the file and then its folder flushed), so that a power cut keeps them too.
+void WriteWholeFileDurably(const std::string& path, std::string_view content);
+
 }  // namespace rtl
