@@ -29,6 +29,7 @@
 #include "platform/rtl/date_time.h"
 #include "platform/ui/dialogs.h"
 #include "xbase/db_errors.h"
+#include "xbase/engine_refusal.h"
 #include "xbase/table.h"
 #include "xbase/xbase_component.h"
 
@@ -64,9 +65,6 @@ LogFault FaultOf(const xbase::EDBEngineError& e) {
     }
     return LogFault::Other;
 }
-
-// The engine keeps the system's error number of its last failed call here.
-constexpr int32_t kPropLastSystemError = 65101;
 
 // Whether a file can be made in `folder` now; the reason when not.
 std::optional<std::string> FolderRefusesWrites(const std::string& folder) {
@@ -225,12 +223,7 @@ class LogAdapter final : public RoadCallLog {
         } catch (const xbase::EDBEngineError& e) {
             throw Refusal(FaultOf(e), e.what());
         } catch (const std::exception& e) {
-            int error = 0;
-            try {
-                error = static_cast<int>(log_.a1().SysProp(kPropLastSystemError, 0));
-            } catch (...) {
-            }
-            throw Refusal(FaultOfErrno(error), e.what());
+            throw Refusal(FaultOfErrno(xbase::LastEngineSystemError()), e.what());
         }
     }
 

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "platform/db/field.h"
-#include "xbase/engine_api.h"
+#include "xbase/engine_refusal.h"
 #include "xbase/table.h"
 #include "xbase/table_soundness.h"
 #include "xbase/xbase_env.h"
@@ -19,11 +19,8 @@ constexpr int kPumpEvery = 500;
 // The engine's own words for what it refused, beside the layer's code.
 std::string EngineReason(const std::exception& e) {
     std::string reason = e.what();
-    if (const xbase::EngineApi* engine = xbase::BoundEngine(); engine != nullptr) {
-        const char* text = engine->sx_LastErrorText();
-        if (text != nullptr && *text != '\0') {
-            reason += std::string(": ") + text;
-        }
+    if (const std::string text = xbase::LastEngineReason(); !text.empty()) {
+        reason += ": " + text;
     }
     return reason;
 }

@@ -1,7 +1,7 @@
 #include "monitor/book/open_failure_text.h"
 
 #include "xbase/db_errors.h"
-#include "xbase/engine_api.h"
+#include "xbase/engine_refusal.h"
 
 namespace book {
 
@@ -10,11 +10,9 @@ std::string OpenFailureText(const std::string& fileName, const std::exception& e
     if (dynamic_cast<const xbase::EDBEngineError*>(&e) == nullptr) {
         return text;
     }
-    if (const xbase::EngineApi* engine = xbase::BoundEngine(); engine != nullptr) {
-        const char* reason = engine->sx_LastErrorText();
-        if (reason != nullptr && *reason != '\0' && text.find(reason) == std::string::npos) {
-            text += std::string(" (") + reason + ")";
-        }
+    if (const std::string reason = xbase::LastEngineReason();
+        !reason.empty() && text.find(reason) == std::string::npos) {
+        text += " (" + reason + ")";
     }
     return text;
 }
