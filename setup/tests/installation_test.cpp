@@ -90,6 +90,45 @@ class InstallationTest : public SetupTest {
 #endif
     }
 
+    void TearDown() override {
+        if (!disk.empty()) {
+            ::umount2(disk.c_str(), MNT_DETACH);
+        }
+        SetupTest::TearDown();
+    }
+
+    // Puts the installation folder on a tmpfs of `size` ("48m") mounted at root/schijf/; the
+    // system's reason when it refuses the mount.
+    std::string TargetOnSmallDisk(const std::string& size) {
+        const std::string at = root + "schijf/";
+        fs::create_directories(at);
+        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            return std::strerror(errno);
+        }
+        disk = at;
+        target = disk + "doel/";
+        fs::create_directories(target);
+        return {};
+    }
+
+    std::uint64_t FreeOnDisk() const {
+        struct statvfs st {};
+        EXPECT_EQ(::statvfs(disk.c_str(), &st), 0);
+        return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    }
+
+    // Takes `bytes` of the small disk with one file; its path.
+    std::string FillDisk(std::uint64_t bytes) const {
+        const std::string filler = disk + "vulling";
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(1 << 20, 'v');
+        for (std::uint64_t n = 0; n < bytes; n += block.size()) {
+            out.write(block.data(), static_cast<std::streamsize>(
+                                        std::min<std::uint64_t>(block.size(), bytes - n)));
+        }
+        return filler;
+    }
+
     // The whole run as the forms drive it: choose `folder`, OK.
     bool RunSetup(const std::string& folder, std::deque<bool> answers,
                   InstanceClaim* withClaim = nullptr) {
@@ -172,6 +211,7 @@ class InstallationTest : public SetupTest {
     }
 
     std::vector<std::string> started;
+    std::string disk;  // the small disk's mount point, with "/"; empty: none
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
@@ -537,26 +577,13 @@ TEST_F(InstallationTest, OldTablesInUpperCaseAreReplacedNotKeptBeside) {
 // On a disk too small for the update, the update fails saying so and takes away what it made,
 // so that freeing the space it lacked is enough for the retry.
 TEST_F(InstallationTest, ARetryAfterAFullDiskSucceedsOnceTheMissingSpaceIsFree) {
-    const std::string disk = root + "schijf/";
-    fs::create_directories(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=48m") != 0) {
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    if (const std::string refused = TargetOnSmallDisk("48m"); !refused.empty()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << refused;
     }
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{disk};
-    target = disk + "doel/";
-    fs::create_directories(target);
     InstallFirstVersion();
     FillOldTables(6000, 4000);
     WriteDistribution(StandardFiles("programma 2"), "2.0");
 
-    auto freeSpace = [&] {
-        struct statvfs st {};
-        ::statvfs(disk.c_str(), &st);
-        return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-    };
     // The room an update takes at its fullest: its backup and the staged files beside the old.
     auto onDisk = [](const std::string& path) {
         struct stat st {};
@@ -579,17 +606,8 @@ TEST_F(InstallationTest, ARetryAfterAFullDiskSucceedsOnceTheMissingSpaceIsFree) 
 
     // Fill the disk so that the update lacks a part of what it needs.
     const std::uint64_t lacking = needed / 3;
-    const std::string filler = disk + "vulling";
-    ASSERT_GT(freeSpace(), needed);
-    const std::uint64_t fill = freeSpace() - (needed - lacking);
-    {
-        std::ofstream out(filler, std::ios::binary);
-        const std::string block(1 << 20, 'v');
-        for (std::uint64_t n = 0; n < fill; n += block.size()) {
-            out.write(block.data(), static_cast<std::streamsize>(
-                                        std::min<std::uint64_t>(block.size(), fill - n)));
-        }
-    }
+    ASSERT_GT(FreeOnDisk(), needed);
+    const std::string filler = FillDisk(FreeOnDisk() - (needed - lacking));
     ASSERT_TRUE(RunSetup(target, {false}));
     EXPECT_TRUE(Failed());
     EXPECT_TRUE(HasLineWith("FOUT: de schijf van " + target + " is vol")) << Lines(port.lines);
@@ -609,17 +627,9 @@ TEST_F(InstallationTest, ARetryAfterAFullDiskSucceedsOnceTheMissingSpaceIsFree) 
 // refuses it, and the update says the disk is full, not that the old tables are damaged. The
 // carry-over takes no table with a file whose backup is missing.
 TEST_F(InstallationTest, ADiskFullDuringTheBackupIsNamedAsAFullDisk) {
-    const std::string disk = root + "schijf/";
-    fs::create_directories(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m") != 0) {
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    if (const std::string refused = TargetOnSmallDisk("64m"); !refused.empty()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << refused;
     }
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{disk};
-    target = disk + "doel/";
-    fs::create_directories(target);
     InstallFirstVersion();
     FillOldTables(30, 20);
     // A call log whose memos make up most of what the backup copies.
@@ -645,18 +655,7 @@ TEST_F(InstallationTest, ADiskFullDuringTheBackupIsNamedAsAFullDisk) {
         }
         before += fs::file_size(target + file.name);
     }
-    struct statvfs st {};
-    ASSERT_EQ(::statvfs(disk.c_str(), &st), 0);
-    const std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-    const std::uint64_t fill = free - before - memo / 2 - (256u << 10);
-    {
-        std::ofstream out(disk + "vulling", std::ios::binary);
-        const std::string block(1 << 20, 'v');
-        for (std::uint64_t n = 0; n < fill; n += block.size()) {
-            out.write(block.data(), static_cast<std::streamsize>(
-                                        std::min<std::uint64_t>(block.size(), fill - n)));
-        }
-    }
+    FillDisk(FreeOnDisk() - before - memo / 2 - (256u << 10));
     const Files kept = Tree(target, true);
 
     ASSERT_TRUE(RunSetup(target, {false}));
