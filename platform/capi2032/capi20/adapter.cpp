@@ -37,14 +37,11 @@ constexpr std::chrono::milliseconds kPartialPause{50};
 constexpr size_t kDriverReceiveBuffer = 2048;
 constexpr size_t kDriverReceiveHeadroom = 128;
 constexpr size_t kDriverFrameBuffer = 4096;
-constexpr size_t kMessageHeader = 8;
 // What is put lies in a zero-filled buffer at least as long as the drivers read; the message,
 // and the data of a DATA_B3_REQ behind it, must fit the drivers' send buffer with its header.
 constexpr size_t kPutBuffer = 4096;
 static_assert(kPutBuffer >= kDriverSendBuffer + 2, "the rcapi driver reads two bytes more");
 constexpr size_t kLargestPut = kDriverSendBuffer - 4;
-constexpr size_t kDataLengthAt = 16;
-constexpr uint8_t kDataB3 = 0x86;
 
 constexpr uint8_t kListen = 0x05;
 constexpr uint8_t kConnect = 0x02;
@@ -199,8 +196,8 @@ uint32_t Adapter::PutMessage(uint32_t appl_id, void* message) {
     }
     const size_t length = MessageLength(bytes);
     size_t carried = length;
-    if (length >= kDataLengthAt + 2 && Command(bytes) == kDataB3 && Subcommand(bytes) == kReq) {
-        carried += static_cast<size_t>(bytes[kDataLengthAt] | bytes[kDataLengthAt + 1] << 8);
+    if (Command(bytes) == kDataB3 && Subcommand(bytes) == kReq) {
+        carried += DataLength(bytes).value_or(0);
     }
     if (length < kMessageHeader || carried > kLargestPut) {
         return kIllegalCommandOrLength;
