@@ -343,13 +343,7 @@ void Server::RunInThread(std::function<void()> work) {
 }
 
 void Server::SendToApplication(const Bytes& message) {
-    RunInThread([this, message] {
-        for (const Client& c : clients_) {
-            if (c.application) {
-                SendAll(c.fd, Framed(message));
-            }
-        }
-    });
+    SendRaw(Framed(message));
 }
 
 void Server::OfferCall(uint32_t plci, const std::string& calling, const std::string& called,
