@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "capi/capi_dll.h"
+#include "capi/capi_message.h"
 
 namespace capi {
 
@@ -13,7 +14,6 @@ std::atomic<int> running{0};
 
 // A failing wait (for instance after the application was released underneath) must not spin.
 constexpr std::chrono::milliseconds kRetryPause{20};
-constexpr std::size_t kHeaderSize = 8;
 
 void NameDropped(std::uint32_t applId, std::size_t length, const char* why) {
     std::cerr << "capi: a message of application " << applId << " dropped: its length field says "
@@ -45,7 +45,7 @@ TFetch TCapiInbox::Fetch(std::uint32_t applId, GetMessageFn* get) {
         // copy them now, as many as the length field says once it is plausible.
         const auto* bytes = static_cast<const std::uint8_t*>(message);
         const std::size_t length = static_cast<std::size_t>(bytes[0] | bytes[1] << 8);
-        if (length < kHeaderSize) {
+        if (length < TCapiMessageHeader::kSize) {
             NameDropped(applId, length, "less than its header");
             outcome = TFetch::Dropped;
         } else if (length > largest_) {

@@ -55,9 +55,25 @@ int main(int argc, char** argv) {
         };
         book::Tprintdbgridsform* chooser = book::Tprintdbgridsform::PrintDBGrid(
             window.Core().t2(), window.g2(), "Telefoonklapper", "ISDN Belverin");
+        // The preview is modal: pictured once it has been drawn, then closed so that it returns.
+        auto grabPreview = [&] {
+            QTimer::singleShot(1500, [&] {
+                grab(out + "-preview.png");
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    modal->close();
+                }
+            });
+        };
         if (alles) {
             chooser->AllesToevoegen();
-            QTimer::singleShot(800, [&] {
+        } else {
+            for (int row : {2, 1, 0, 4, 6}) {
+                chooser->ListBox().setCurrentRow(row);
+                chooser->Toevoegen();
+            }
+        }
+        QTimer::singleShot(800, [&] {
+            if (alles) {
                 QTimer::singleShot(800, [&] {
                     grab(out + "-notice.png");
                     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -67,36 +83,16 @@ int main(int argc, char** argv) {
                         return;
                     }
                     box->buttons().front()->click();
-                    QTimer::singleShot(1500, [&] {
-                        grab(out + "-preview.png");
-                        if (QWidget* modal = QApplication::activeModalWidget()) {
-                            modal->close();
-                        }
-                    });
+                    grabPreview();
                 });
+            } else {
+                grab(out + "-chooser.png");
+                report::PdfReportPreview pdf(out + ".pdf");
+                report::SetPreview(&pdf);
                 chooser->Voorbeeld();
-                app.quit();
-            });
-            app.exec();
-            delete book::Tprintdbgridsform::Current();
-            return result;
-        }
-        for (int row : {2, 1, 0, 4, 6}) {
-            chooser->ListBox().setCurrentRow(row);
-            chooser->Toevoegen();
-        }
-        QTimer::singleShot(800, [&] {
-            grab(out + "-chooser.png");
-            report::PdfReportPreview pdf(out + ".pdf");
-            report::SetPreview(&pdf);
-            chooser->Voorbeeld();
-            report::SetPreview(nullptr);
-            QTimer::singleShot(1500, [&] {
-                grab(out + "-preview.png");
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    modal->close();
-                }
-            });
+                report::SetPreview(nullptr);
+                grabPreview();
+            }
             chooser->Voorbeeld();
             app.quit();
         });

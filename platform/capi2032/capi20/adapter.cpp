@@ -37,14 +37,11 @@ constexpr std::chrono::milliseconds kPartialPause{50};
 constexpr size_t kDriverReceiveBuffer = 2048;
 constexpr size_t kDriverReceiveHeadroom = 128;
 constexpr size_t kDriverFrameBuffer = 4096;
-constexpr size_t kMessageHeader = 8;
 // What is put lies in a zero-filled buffer at least as long as the drivers read; the message,
 // and the data of a DATA_B3_REQ behind it, must fit the drivers' send buffer with its header.
 constexpr size_t kPutBuffer = 4096;
 static_assert(kPutBuffer >= kDriverSendBuffer + 2, "the rcapi driver reads two bytes more");
 constexpr size_t kLargestPut = kDriverSendBuffer - 4;
-constexpr size_t kDataLengthAt = 16;
-constexpr uint8_t kDataB3 = 0x86;
 
 constexpr uint8_t kListen = 0x05;
 constexpr uint8_t kConnect = 0x02;
@@ -52,6 +49,17 @@ constexpr uint8_t kDisconnect = 0x04;
 constexpr uint8_t kReq = 0x80;
 constexpr uint8_t kInd = 0x82;
 constexpr uint8_t kResp = 0x83;
+
+// What a driver is handed to put: a copy of the message under the library's ApplID. The drivers
+// read a fixed amount from what they are handed, and write a DATA_B3_REQ's data behind its
+// message: the copy lies in a buffer long enough for both.
+std::vector<unsigned char> ForDriver(const unsigned char* message, size_t length,
+                                     unsigned library_id) {
+    std::vector<unsigned char> copy(kPutBuffer, 0);
+    std::memcpy(copy.data(), message, length);
+    SetApplId(copy.data(), static_cast<uint16_t>(library_id));
+    return copy;
+}
 
 // A line of the CAPI texts on stderr.
 void Name(const std::string& what) {
@@ -199,18 +207,14 @@ uint32_t Adapter::PutMessage(uint32_t appl_id, void* message) {
     }
     const size_t length = MessageLength(bytes);
     size_t carried = length;
-    if (length >= kDataLengthAt + 2 && Command(bytes) == kDataB3 && Subcommand(bytes) == kReq) {
-        carried += static_cast<size_t>(bytes[kDataLengthAt] | bytes[kDataLengthAt + 1] << 8);
+    if (Command(bytes) == kDataB3 && Subcommand(bytes) == kReq) {
+        carried += DataLength(bytes).value_or(0);
     }
     if (length < kMessageHeader || carried > kLargestPut) {
         return kIllegalCommandOrLength;
     }
     Follow(*r, bytes, true);
-    // The drivers read a fixed amount from what they are handed, and write a DATA_B3_REQ's data
-    // behind its message: they get a copy in a buffer long enough for both.
-    std::vector<unsigned char> own(kPutBuffer, 0);
-    std::memcpy(own.data(), bytes, length);
-    SetApplId(own.data(), static_cast<uint16_t>(r->library_id));
+    std::vector<unsigned char> own = ForDriver(bytes, length, r->library_id);
     SigpipeGuard guard;
     return entry_->put_message(r->library_id, own.data());
 }
@@ -465,9 +469,7 @@ void Adapter::TryReturn(uint32_t appl_id, std::unique_lock<std::mutex>& lock) {
     r->lost = false;
     if (!r->listen.empty()) {
         // Its confirmation tells the application that it is heard again.
-        std::vector<unsigned char> listen(kPutBuffer, 0);
-        std::copy(r->listen.begin(), r->listen.end(), listen.begin());
-        SetApplId(listen.data(), static_cast<uint16_t>(id));
+        std::vector<unsigned char> listen = ForDriver(r->listen.data(), r->listen.size(), id);
         SigpipeGuard guard;
         if (entry_->put_message(id, listen.data()) != 0) {
             MarkLost(appl_id, *r);

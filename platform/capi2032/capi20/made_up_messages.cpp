@@ -5,8 +5,8 @@
 namespace capi20 {
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kAddressEnd = 12;
+constexpr std::size_t kDataLengthAt = 16;
 
 void PutWord(std::vector<unsigned char>& m, uint16_t v) {
     m.push_back(static_cast<unsigned char>(v & 0xFF));
@@ -47,15 +47,15 @@ uint16_t MessageLength(const unsigned char* message) {
 }
 
 uint8_t Command(const unsigned char* message) {
-    return MessageLength(message) >= kHeaderSize ? message[4] : 0;
+    return MessageLength(message) >= kMessageHeader ? message[4] : 0;
 }
 
 uint8_t Subcommand(const unsigned char* message) {
-    return MessageLength(message) >= kHeaderSize ? message[5] : 0;
+    return MessageLength(message) >= kMessageHeader ? message[5] : 0;
 }
 
 uint16_t MessageNumber(const unsigned char* message) {
-    return MessageLength(message) >= kHeaderSize
+    return MessageLength(message) >= kMessageHeader
                ? static_cast<uint16_t>(message[6] | message[7] << 8)
                : 0;
 }
@@ -66,6 +66,13 @@ uint32_t Address(const unsigned char* message) {
     }
     return static_cast<uint32_t>(message[8]) | static_cast<uint32_t>(message[9]) << 8 |
            static_cast<uint32_t>(message[10]) << 16 | static_cast<uint32_t>(message[11]) << 24;
+}
+
+std::optional<uint16_t> DataLength(const unsigned char* message) {
+    if (MessageLength(message) < kDataLengthAt + 2) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(message[kDataLengthAt] | message[kDataLengthAt + 1] << 8);
 }
 
 void SetApplId(unsigned char* message, uint16_t appl_id) {

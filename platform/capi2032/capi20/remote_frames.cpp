@@ -7,15 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/capi2032/capi20/made_up_messages.h"
+
 namespace capi20 {
 namespace {
 
-constexpr std::size_t kMessageHeader = 8;
-// Where DATA_B3_IND keeps the length of the data that follows the message in the frame.
-constexpr std::size_t kDataLengthAt = 16;
 // A shorter DATA_B3_IND is widened to this in the driver's buffer, its data moved behind it.
 constexpr std::size_t kWideDataB3Ind = 30;
-constexpr uint8_t kDataB3 = 0x86;
 constexpr uint8_t kInd = 0x82;
 
 std::size_t HeaderSize(Framing framing) {
@@ -28,10 +26,6 @@ long PayloadSize(Framing framing, const unsigned char* header) {
         return header[1] | header[2] << 8;
     }
     return static_cast<long>(header[0] << 8 | header[1]) - 2;
-}
-
-std::size_t Word(const unsigned char* bytes) {
-    return static_cast<std::size_t>(bytes[0] | bytes[1] << 8);
 }
 
 // Bytes waiting, up to `wanted`; -1 when the socket has ended or failed.
@@ -103,13 +97,13 @@ WaitingFrame PeekFrame(int fd, Framing framing, std::size_t largest) {
                              "-byte buffer");
     }
     const unsigned char* message = frame.data() + header;
-    const std::size_t length = Word(message);
+    const std::size_t length = MessageLength(message);
     if (length < kMessageHeader || length > n) {
         return Bad(size, frame_text + " whose message says " + std::to_string(length) + " bytes");
     }
-    if (message[4] == kDataB3 && message[5] == kInd) {
+    if (Command(message) == kDataB3 && Subcommand(message) == kInd) {
         // The driver moves the data that follows the message by the length the message gives.
-        const std::size_t data = length >= kDataLengthAt + 2 ? Word(message + kDataLengthAt) : n;
+        const std::size_t data = DataLength(message).value_or(n);
         if (length + data > n || kWideDataB3Ind + data > largest) {
             return Bad(size, frame_text + " whose data says " + std::to_string(data) + " bytes");
         }

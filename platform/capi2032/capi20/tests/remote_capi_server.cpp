@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/capi2032/capi20/tests/frame_bytes.h"
 #include "platform/capi2032/tests/capi_bytes.h"
 
 namespace remote_capi {
@@ -44,13 +45,6 @@ void SendAll(int fd, const Bytes& bytes) {
         }
         sent += static_cast<size_t>(n);
     }
-}
-
-Bytes Framed(const Bytes& message) {
-    Bytes frame = {kFrameType, static_cast<uint8_t>(message.size() & 0xFF),
-                   static_cast<uint8_t>(message.size() >> 8)};
-    frame.insert(frame.end(), message.begin(), message.end());
-    return frame;
 }
 
 // An abstract socket name is free again the moment its holder ends, however it ends.
@@ -270,10 +264,10 @@ void Server::Handle(Client& c, const Bytes& message) {
     if (message[5] == kReq && message.size() >= 12) {
         // Every request is confirmed with its address and Info 0.
         const auto word = static_cast<uint16_t>(message[4] << 8 | kConf);
-        SendAll(c.fd, Framed(MessageBuilder(appl_id_, word, Word(message, 6))
-                                 .D(Dword(message, 8))
-                                 .W(0)
-                                 .Build()));
+        SendAll(c.fd, FritzboxFrame(MessageBuilder(appl_id_, word, Word(message, 6))
+                                        .D(Dword(message, 8))
+                                        .W(0)
+                                        .Build()));
     }
 }
 
@@ -343,13 +337,7 @@ void Server::RunInThread(std::function<void()> work) {
 }
 
 void Server::SendToApplication(const Bytes& message) {
-    RunInThread([this, message] {
-        for (const Client& c : clients_) {
-            if (c.application) {
-                SendAll(c.fd, Framed(message));
-            }
-        }
-    });
+    SendRaw(FritzboxFrame(message));
 }
 
 void Server::OfferCall(uint32_t plci, const std::string& calling, const std::string& called,
@@ -374,18 +362,18 @@ Bytes Server::CallFrame(uint32_t plci, const std::string& calling, const std::st
     Bytes calling_number = {0x21, 0x80};
     calling_number.insert(calling_number.end(), calling.begin(), calling.end());
     // Subaddresses, BC, LLC, HLC and additional info empty.
-    return Framed(MessageBuilder(appl_id_, 0x0282, next_number_++)
-                      .D(plci)
-                      .W(cip)
-                      .S(called_number)
-                      .S(calling_number)
-                      .S()
-                      .S()
-                      .S()
-                      .S()
-                      .S()
-                      .S()
-                      .Build());
+    return FritzboxFrame(MessageBuilder(appl_id_, 0x0282, next_number_++)
+                             .D(plci)
+                             .W(cip)
+                             .S(called_number)
+                             .S(calling_number)
+                             .S()
+                             .S()
+                             .S()
+                             .S()
+                             .S()
+                             .S()
+                             .Build());
 }
 
 void Server::HangUp(uint32_t plci, uint16_t reason) {

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-namespace remote_capi {
+#include "platform/capi2032/capi20/tests/frame_bytes.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace remote_capi {
 
 class Server {
   public:

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/capi2032/capi20/tests/frame_bytes.h"
 #include "platform/capi2032/capi20/tests/remote_capi_server.h"
 #include "platform/capi2032/capi20/tests/test_network.h"
 #include "platform/os/tests/child_pipe.h"
@@ -333,17 +334,7 @@ std::ostream& operator<<(std::ostream& os, const BadFrameCase& c) {
 }
 
 Bytes Frame(size_t payload, uint16_t length_field) {
-    Bytes frame = {0x80, static_cast<uint8_t>(payload & 0xFF), static_cast<uint8_t>(payload >> 8)};
-    frame.resize(3 + payload, 0);
-    if (payload >= 2) {
-        frame[3] = static_cast<uint8_t>(length_field & 0xFF);
-        frame[4] = static_cast<uint8_t>(length_field >> 8);
-    }
-    if (payload >= 8) {
-        frame[7] = 0x02;  // a CONNECT_IND, were it believed
-        frame[8] = 0x82;
-    }
-    return frame;
+    return remote_capi::FritzboxFrame(remote_capi::RawMessage(payload, length_field), payload);
 }
 
 class RemoteCapiBadFrame : public RemoteCapiRun,

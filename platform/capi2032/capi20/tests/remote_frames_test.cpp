@@ -14,34 +14,17 @@
 
 #include "platform/capi2032/capi20/remote_frames.h"
 #include "platform/capi2032/capi20/silence_watch.h"
+#include "platform/capi2032/capi20/tests/frame_bytes.h"
 
 namespace {
 
 using capi20::Framing;
 using capi20::WaitingFrame;
-using Bytes = std::vector<uint8_t>;
+using remote_capi::Bytes;
+using remote_capi::FritzboxFrame;
+using remote_capi::RawMessage;
 
 constexpr size_t kLargest = 2048;
-
-// A message of `length` bytes whose length field says `says`.
-Bytes Message(size_t length, size_t says, uint8_t command = 0x02, uint8_t subcommand = 0x82) {
-    Bytes m(length, 0);
-    if (length >= 2) {
-        m[0] = static_cast<uint8_t>(says & 0xFF);
-        m[1] = static_cast<uint8_t>(says >> 8);
-    }
-    if (length >= 6) {
-        m[4] = command;
-        m[5] = subcommand;
-    }
-    return m;
-}
-
-Bytes Fritzbox(const Bytes& payload, size_t says) {
-    Bytes f = {0x80, static_cast<uint8_t>(says & 0xFF), static_cast<uint8_t>(says >> 8)};
-    f.insert(f.end(), payload.begin(), payload.end());
-    return f;
-}
 
 Bytes Rcapi(const Bytes& payload, size_t counts) {
     Bytes f = {static_cast<uint8_t>(counts >> 8), static_cast<uint8_t>(counts & 0xFF)};
@@ -51,7 +34,7 @@ Bytes Rcapi(const Bytes& payload, size_t counts) {
 
 // A DATA_B3_IND of 22 bytes whose data length says `data`, with `follows` bytes behind it.
 Bytes DataB3Ind(size_t data, size_t follows) {
-    Bytes m = Message(22, 22, 0x86, 0x82);
+    Bytes m = RawMessage(22, 22, 0x86, 0x82);
     m[16] = static_cast<uint8_t>(data & 0xFF);
     m[17] = static_cast<uint8_t>(data >> 8);
     m.resize(22 + follows, 0);
@@ -99,45 +82,48 @@ TEST_P(PeekFrameTest, ReadsTheFirstFrameWithoutTakingIt) {
         << "every byte still waits";
 }
 
-const Bytes kListenConf = Message(14, 14, 0x05, 0x81);
+const Bytes kListenConf = RawMessage(14, 14, 0x05, 0x81);
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, PeekFrameTest,
     ::testing::Values(
         FrameCase{"NothingYet", Framing::Fritzbox, {}, WaitingFrame::Nothing, 0, ""},
         FrameCase{"HalfAHeader", Framing::Fritzbox, {0x80, 0x0E}, WaitingFrame::Partial, 0, ""},
-        FrameCase{"Whole", Framing::Fritzbox, Fritzbox(kListenConf, 14), WaitingFrame::Whole, 17,
-                  ""},
-        FrameCase{"HalfAFrame", Framing::Fritzbox, Fritzbox(Message(10, 42), 42),
+        FrameCase{"Whole", Framing::Fritzbox, FritzboxFrame(kListenConf, 14), WaitingFrame::Whole,
+                  17, ""},
+        FrameCase{"HalfAFrame", Framing::Fritzbox, FritzboxFrame(RawMessage(10, 42), 42),
                   WaitingFrame::Partial, 0, ""},
-        FrameCase{"Empty", Framing::Fritzbox, Fritzbox({}, 0), WaitingFrame::Bad, 3,
+        FrameCase{"Empty", Framing::Fritzbox, FritzboxFrame({}, 0), WaitingFrame::Bad, 3,
                   "a frame of 0 bytes, shorter than a message header"},
-        FrameCase{"ShorterThanAHeader", Framing::Fritzbox, Fritzbox(Message(5, 5), 5),
+        FrameCase{"ShorterThanAHeader", Framing::Fritzbox, FritzboxFrame(RawMessage(5, 5), 5),
                   WaitingFrame::Bad, 8, "a frame of 5 bytes, shorter than a message header"},
-        FrameCase{"MessageLongerThanTheFrame", Framing::Fritzbox, Fritzbox(Message(26, 0xFFFF), 26),
-                  WaitingFrame::Bad, 29, "a frame of 26 bytes whose message says 65535 bytes"},
-        FrameCase{"MessageShorterThanAHeader", Framing::Fritzbox, Fritzbox(Message(26, 7), 26),
-                  WaitingFrame::Bad, 29, "a frame of 26 bytes whose message says 7 bytes"},
+        FrameCase{"MessageLongerThanTheFrame", Framing::Fritzbox,
+                  FritzboxFrame(RawMessage(26, 0xFFFF), 26), WaitingFrame::Bad, 29,
+                  "a frame of 26 bytes whose message says 65535 bytes"},
+        FrameCase{"MessageShorterThanAHeader", Framing::Fritzbox,
+                  FritzboxFrame(RawMessage(26, 7), 26), WaitingFrame::Bad, 29,
+                  "a frame of 26 bytes whose message says 7 bytes"},
         FrameCase{"MoreThanTheDriverHolds", Framing::Fritzbox,
-                  Fritzbox(Message(kLargest + 1, kLargest + 1), kLargest + 1), WaitingFrame::Bad,
-                  kLargest + 4, "a frame of 2049 bytes, more than the driver's 2048-byte buffer"},
+                  FritzboxFrame(RawMessage(kLargest + 1, kLargest + 1), kLargest + 1),
+                  WaitingFrame::Bad, kLargest + 4,
+                  "a frame of 2049 bytes, more than the driver's 2048-byte buffer"},
         FrameCase{"AllTheDriverHolds", Framing::Fritzbox,
-                  Fritzbox(Message(kLargest, kLargest), kLargest), WaitingFrame::Whole,
+                  FritzboxFrame(RawMessage(kLargest, kLargest), kLargest), WaitingFrame::Whole,
                   kLargest + 3, ""},
-        FrameCase{"DataWithinTheFrame", Framing::Fritzbox, Fritzbox(DataB3Ind(4, 4), 26),
+        FrameCase{"DataWithinTheFrame", Framing::Fritzbox, FritzboxFrame(DataB3Ind(4, 4), 26),
                   WaitingFrame::Whole, 29, ""},
-        FrameCase{"DataBeyondTheFrame", Framing::Fritzbox, Fritzbox(DataB3Ind(400, 4), 26),
+        FrameCase{"DataBeyondTheFrame", Framing::Fritzbox, FritzboxFrame(DataB3Ind(400, 4), 26),
                   WaitingFrame::Bad, 29, "a frame of 26 bytes whose data says 400 bytes"},
         FrameCase{"RcapiWhole", Framing::Rcapi, Rcapi(kListenConf, 16), WaitingFrame::Whole, 16,
                   ""},
-        FrameCase{"RcapiHalfAFrame", Framing::Rcapi, Rcapi(Message(10, 14), 16),
+        FrameCase{"RcapiHalfAFrame", Framing::Rcapi, Rcapi(RawMessage(10, 14), 16),
                   WaitingFrame::Partial, 0, ""},
         FrameCase{"RcapiCountingLessThanItself", Framing::Rcapi, Rcapi({}, 1), WaitingFrame::Bad, 2,
                   "its header counts less than itself"},
-        FrameCase{"RcapiMessageLongerThanTheFrame", Framing::Rcapi, Rcapi(Message(12, 300), 14),
+        FrameCase{"RcapiMessageLongerThanTheFrame", Framing::Rcapi, Rcapi(RawMessage(12, 300), 14),
                   WaitingFrame::Bad, 14, "a frame of 12 bytes whose message says 300 bytes"},
-        FrameCase{"LocalCardHasNoFrames", Framing::None, Fritzbox({}, 0), WaitingFrame::Nothing, 0,
-                  ""}),
+        FrameCase{"LocalCardHasNoFrames", Framing::None, FritzboxFrame({}, 0),
+                  WaitingFrame::Nothing, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PeekFrame, AClosedFarEndHasEnded) {
@@ -151,8 +137,8 @@ TEST(PeekFrame, AClosedFarEndHasEnded) {
 TEST(PeekFrame, ABadFrameIsTakenOffWholeAndTheNextOneFollows) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    Bytes both = Fritzbox({}, 0);
-    const Bytes next = Fritzbox(kListenConf, 14);
+    Bytes both = FritzboxFrame({}, 0);
+    const Bytes next = FritzboxFrame(kListenConf, 14);
     both.insert(both.end(), next.begin(), next.end());
     ASSERT_EQ(send(fds[1], both.data(), both.size(), 0), static_cast<ssize_t>(both.size()));
     const WaitingFrame bad = capi20::PeekFrame(fds[0], Framing::Fritzbox, kLargest);

@@ -1,11 +1,11 @@
 #include "platform/capi2032/capi20/tests/test_network.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include <stdexcept>
+
+#include "platform/capi2032/tests/child_process.h"
 
 namespace remote_capi {
 namespace {
@@ -60,27 +60,12 @@ bool TestNetwork::SetFarLink(bool up) {
 }
 
 bool TestNetwork::Ip(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {kIp};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
+    // Its complaints about a namespace that is not there are expected, and left unread.
+    try {
+        return capisim_test::RunChild(kIp, args, capisim_test::BaseEnvironment()).exit_code == 0;
+    } catch (const std::runtime_error&) {
+        return false;  // no ip to start
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Its complaints about a namespace that is not there are expected.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, kIp, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace remote_capi
